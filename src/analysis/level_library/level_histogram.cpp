@@ -1,9 +1,51 @@
 #include "level_histogram.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+
+#include "dsp.h"
 
 namespace SlmLibrary {
+namespace {
+
+// Natural logarithms by table and series: m in [1, 2) is split into c_k = 1 + (k + 0.5) / 256
+// (k: its top eight fraction bits) times 1 + r, |r| < 1 / 512, and
+// ln m = ln c_k + ln(1 + r) with four terms of the series (error below 1e-12).
+struct LogTable {
+    std::array<double, 256> inverse;  // 1 / c_k
+    std::array<double, 256> log;      // ln c_k
+};
+
+const LogTable& logTable() {
+    static const LogTable kTable = [] {
+        LogTable t{};
+        for (std::size_t k = 0; k < 256; ++k) {
+            t.inverse[k] = 1.0 / (1.0 + (static_cast<double>(k) + 0.5) / 256.0);
+            t.log[k] = -std::log(t.inverse[k]);
+        }
+        return t;
+    }();
+    return kTable;
+}
+
+// 10 log10 of a normal positive power, within 1e-9 dB (a meaningless number for others).
+double quickDb(double power, const LogTable& t) {
+    const auto bits = std::bit_cast<std::uint64_t>(power);
+    const auto exponent = static_cast<int>(bits >> 52) - 1023;
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+    const std::size_t k = fraction >> 44;
+    const double m = std::bit_cast<double>(fraction | std::bit_cast<std::uint64_t>(1.0));
+    const double r = m * t.inverse[k] - 1.0;
+    const double series = r * (1.0 + r * (-0.5 + r * (1.0 / 3.0 - 0.25 * r)));
+    constexpr double kLn2 = 0.69314718055994530942;
+    constexpr double kDbPerNeper = 4.3429448190325182765;  // 10 / ln 10
+    return (static_cast<double>(exponent) * kLn2 + (t.log[k] + series)) * kDbPerNeper;
+}
+
+}  // namespace
 
 LevelHistogram::LevelHistogram(float minDb, float maxDb)
     : firstClass_(static_cast<int>(std::lround(minDb * 10.0))),
@@ -30,6 +72,43 @@ void LevelHistogram::add(float db) {
         min_ = std::min(min_, db);
         max_ = std::max(max_, db);
     }
+    ++count_;
+}
+
+void LevelHistogram::addPower(double power) { addPowers(this, &power, nullptr, 1); }
+
+void LevelHistogram::addPowers(LevelHistogram* histograms, const double* powers, const bool* take,
+                               std::size_t n) {
+    // The levels first, independent of each other, then the counts.
+    constexpr std::size_t kBatch = 8;
+    const LogTable& table = logTable();
+    for (std::size_t start = 0; start < n; start += kBatch) {
+        const std::size_t m = std::min(kBatch, n - start);
+        double quick[kBatch];
+        for (std::size_t i = 0; i < m; ++i) quick[i] = quickDb(powers[start + i], table) * 10.0;
+        for (std::size_t i = 0; i < m; ++i) {
+            if (take == nullptr || take[start + i]) {
+                histograms[start + i].addPower(powers[start + i], quick[i]);
+            }
+        }
+    }
+}
+
+void LevelHistogram::addPower(double power, double quick) {
+    // A level well inside its class (more than 1e-4 dB from an edge: far beyond the error of
+    // quickDb and the float rounding of powerToDb) lands where add(powerToDb(power)) puts
+    // it; near an edge, and for powers that are not normal positive numbers, the exact way.
+    constexpr double kMargin = 1e-3;               // tenths of a dB
+    constexpr double kRound = 6755399441055744.0;  // 1.5 * 2^52: rounds to the nearest integer
+    const double nearest = (quick + kRound) - kRound;
+    std::size_t c = 0;
+    if (std::isnormal(power) && power > 0.0 && std::fabs(quick - nearest) < 0.5 - kMargin) {
+        const double index = nearest - firstClass_;
+        c = index > 0.0 ? std::min(static_cast<std::size_t>(index), counts_.size() - 1) : 0;
+    } else {
+        c = classOf(Dsp::powerToDb(power));
+    }
+    ++counts_[c];
     ++count_;
 }
 
