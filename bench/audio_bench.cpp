@@ -199,6 +199,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> bands{"-oct", "3", "Z", "F", "-bpf", "500", "2000", "A", "F"};
     std::printf("\nwhole run, -oct 3 Z F -bpf 500 2000 A F:\n");
     for (const char* interval : {"15", "60"}) {
+        // A block is analysed when its interval ends: shorter audio has no 60-minute block.
+        if (std::atoi(interval) > static_cast<int>(minutes)) continue;
         for (unsigned threads : {0U, 1U}) {
             std::vector<std::string> options = bands;
             options.insert(options.end(), {"-i", interval});
