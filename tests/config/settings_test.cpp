@@ -33,28 +33,22 @@ TEST(Percentiles, EqualValuesKeptEmptyListRefusedNaNCannotHangTheSort) {
     EXPECT_TRUE(orv::isSortedAscending(equal + 2, 1));
 }
 
-TEST(Intervals, SettersStoreSixtyAsZeroAndRefuseOthersSilently) {
+// The command line's table has the messages, 60 stored as 0 and the refused values; here every
+// accepted value, and that a refused one leaves the setting alone.
+TEST(Intervals, SettersTakeEveryAcceptedValue) {
     ProcessingSettings s;
-    s.statsIntervalMin = 15;
     s.leqInterval = 99;
     std::string out;
     platform::Console console(&out);
-    EXPECT_EQ(orv::setStatsInterval(s, 60, console), 1);
-    EXPECT_EQ(s.statsIntervalMin, 0U);
-    EXPECT_EQ(out, "Using 0min statistics interval length\r\n");
-    out.clear();
-    EXPECT_EQ(orv::setStatsInterval(s, 7, console), 0);
-    EXPECT_EQ(s.statsIntervalMin, 0U);
-    EXPECT_EQ(out, "");
     for (unsigned v : {1U, 2U, 3U, 4U, 5U, 10U, 15U, 20U, 30U}) {
         EXPECT_EQ(orv::setStatsInterval(s, v, console), 1) << v;
         EXPECT_EQ(s.statsIntervalMin, v);
     }
+    EXPECT_EQ(orv::setStatsInterval(s, 7, console), 0);
+    EXPECT_EQ(s.statsIntervalMin, 30U);
     EXPECT_EQ(orv::setLeqInterval(s, 3, console), 0);  // a statistics interval, not a Leq one
     EXPECT_EQ(s.leqInterval, 99U);
     EXPECT_EQ(orv::setLeqInterval(s, 0, console), 1);
-    EXPECT_EQ(s.leqInterval, 0U);
-    EXPECT_EQ(orv::setLeqInterval(s, 60, console), 1);
     EXPECT_EQ(s.leqInterval, 0U);
 }
 

@@ -44,43 +44,39 @@ std::vector<MaskPoint> maskPoints(bool third) {
     return points;
 }
 
-void checkBankMask(OctaveFilter::Bank kind) {
-    const bool third = kind == OctaveFilter::Bank::Third;
-    const std::vector<MaskPoint> points = maskPoints(third);
-    const OctaveFilter bank(kind);
+TEST(OctaveBank, EveryBandOfBothBanksIsInsideTheClass1MaskWithDecimation) {
     double worst = 1e9;
-    for (unsigned b = 0; b < OctaveFilter::bandCount(kind); ++b) {
-        const double fm = OctaveFilter::midBandFrequency(kind, b);
-        const double settle = bank.settleSeconds(b, 60.0) + 0.01;
-        const double measure = std::max(0.02, 4.0 / fm);
-        for (const MaskPoint& p : points) {
-            for (const double f : {fm * p.omega, fm / p.omega}) {
-                if (f >= 0.499 * kFs || (p.omega == 1.0 && f < fm)) continue;
-                const double attenuation =
-                    -OctaveFilter::toneResponseDb(kind, f, settle, measure)[b];
-                EXPECT_GE(attenuation, p.minDb)
-                    << OctaveFilter::bandName(kind, b) << " at " << f << " Hz";
-                EXPECT_LE(attenuation, p.maxDb)
-                    << OctaveFilter::bandName(kind, b) << " at " << f << " Hz";
-                worst = std::min({worst, attenuation - p.minDb, p.maxDb - attenuation});
-                // The library's own table of limits agrees with the reference figures.
-                if (p.edge) continue;
-                const OctaveFilter::Limits lim = OctaveFilter::class1Limits(kind, f / fm);
-                EXPECT_NEAR(lim.minAttenuationDb, p.minDb, 0.01);  // omega rounded in the table
-                if (std::isfinite(p.maxDb)) {
-                    EXPECT_NEAR(lim.maxAttenuationDb, p.maxDb, 0.01);
+    for (const bool third : {true, false}) {
+        const OctaveFilter::Bank kind =
+            third ? OctaveFilter::Bank::Third : OctaveFilter::Bank::Full;
+        const std::vector<MaskPoint> points = maskPoints(third);
+        const OctaveFilter bank(kind);
+        for (unsigned b = 0; b < OctaveFilter::bandCount(kind); ++b) {
+            const double fm = OctaveFilter::midBandFrequency(kind, b);
+            const double settle = bank.settleSeconds(b, 60.0) + 0.01;
+            const double measure = std::max(0.02, 4.0 / fm);
+            for (const MaskPoint& p : points) {
+                for (const double f : {fm * p.omega, fm / p.omega}) {
+                    if (f >= 0.499 * kFs || (p.omega == 1.0 && f < fm)) continue;
+                    const double attenuation =
+                        -OctaveFilter::toneResponseDb(kind, f, settle, measure)[b];
+                    EXPECT_GE(attenuation, p.minDb)
+                        << OctaveFilter::bandName(kind, b) << " at " << f << " Hz";
+                    EXPECT_LE(attenuation, p.maxDb)
+                        << OctaveFilter::bandName(kind, b) << " at " << f << " Hz";
+                    worst = std::min({worst, attenuation - p.minDb, p.maxDb - attenuation});
+                    // The library's own table of limits agrees with the reference figures.
+                    if (p.edge) continue;
+                    const OctaveFilter::Limits lim = OctaveFilter::class1Limits(kind, f / fm);
+                    EXPECT_NEAR(lim.minAttenuationDb, p.minDb, 0.01);  // omega rounded in the table
+                    if (std::isfinite(p.maxDb)) {
+                        EXPECT_NEAR(lim.maxAttenuationDb, p.maxDb, 0.01);
+                    }
                 }
             }
         }
     }
     ::testing::Test::RecordProperty("worst_margin_db", std::to_string(worst));
-}
-
-TEST(OctaveBank, EveryThirdOctaveBandIsInsideTheClass1MaskWithDecimation) {
-    checkBankMask(OctaveFilter::Bank::Third);
-}
-TEST(OctaveBank, EveryOctaveBandIsInsideTheClass1MaskWithDecimation) {
-    checkBankMask(OctaveFilter::Bank::Full);
 }
 
 TEST(OctaveBank, MidBandFrequenciesAreBase10AndNamedLowToHigh) {
@@ -95,25 +91,25 @@ TEST(OctaveBank, MidBandFrequenciesAreBase10AndNamedLowToHigh) {
 }
 
 // A tone at a band's mid frequency reads its own level in that band.
-void checkMidBandLevels(bool third) {
-    const OctaveFilter::Bank kind = third ? OctaveFilter::Bank::Third : OctaveFilter::Bank::Full;
-    for (unsigned b = 0; b < OctaveFilter::bandCount(kind); ++b) {
-        const double fm = OctaveFilter::midBandFrequency(kind, b);
-        Slm slm = level_library_test::bandMeter(third, TWeight::F, b, b);
-        const auto preRoll =
-            static_cast<std::size_t>(std::ceil(slm.settlingSeconds(b) * kFs / 32.0)) * 32;
-        const auto measure =
-            static_cast<std::size_t>(std::lround(std::ceil(4.0 * fm) / fm * kFs / 32.0)) * 32;
-        const std::vector<float> x = level_library_test::sine(fm, 2.0, preRoll + measure);
-        slm.preRoll(x.data(), preRoll);
-        feed(slm, x.data() + preRoll, measure);
-        EXPECT_NEAR(readBand(slm, b).leq, 20.0 * std::log10(2.0 / std::sqrt(2.0)), 0.1)
-            << OctaveFilter::bandName(kind, b);
+TEST(BandLevels, ASineAtMidBandReadsItsLevelInEveryBandOfBothBanks) {
+    for (const bool third : {true, false}) {
+        const OctaveFilter::Bank kind =
+            third ? OctaveFilter::Bank::Third : OctaveFilter::Bank::Full;
+        for (unsigned b = 0; b < OctaveFilter::bandCount(kind); ++b) {
+            const double fm = OctaveFilter::midBandFrequency(kind, b);
+            Slm slm = level_library_test::bandMeter(third, TWeight::F, b, b);
+            const auto preRoll =
+                static_cast<std::size_t>(std::ceil(slm.settlingSeconds(b) * kFs / 32.0)) * 32;
+            const auto measure =
+                static_cast<std::size_t>(std::lround(std::ceil(4.0 * fm) / fm * kFs / 32.0)) * 32;
+            const std::vector<float> x = level_library_test::sine(fm, 2.0, preRoll + measure);
+            slm.preRoll(x.data(), preRoll);
+            feed(slm, x.data() + preRoll, measure);
+            EXPECT_NEAR(readBand(slm, b).leq, 20.0 * std::log10(2.0 / std::sqrt(2.0)), 0.1)
+                << OctaveFilter::bandName(kind, b);
+        }
     }
 }
-
-TEST(BandLevels, ASineAtMidBandReadsItsLevelInEveryThirdOctaveBand) { checkMidBandLevels(true); }
-TEST(BandLevels, ASineAtMidBandReadsItsLevelInEveryOctaveBand) { checkMidBandLevels(false); }
 
 // The band powers of broadband noise add up to the power of the noise.
 TEST(BandLevels, BandPowersOfWhiteAndPinkNoiseSumToTheBroadbandPower) {

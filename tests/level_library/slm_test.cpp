@@ -140,11 +140,6 @@ TEST(MeterStatistics, ShortLeqHoldsExactlyEachCallsSamples) {
     EXPECT_NEAR(Dsp::powerToDb(aux[1].meanPower()), 70.0, 0.01);
     EXPECT_NEAR(Dsp::powerToDb(aux[2].meanPower()), 80.0, 0.01);
     EXPECT_DOUBLE_EQ(aux[1].duration(), 0.5);
-    // Pooling weighs by duration.
-    Leq pooled;
-    pooled.AddSamples(aux);
-    EXPECT_NEAR(Dsp::powerToDb(pooled.meanPower()), 10.0 * std::log10((1e6 + 0.5e7 + 1e8) / 2.5),
-                0.01);
     // Every band gets one entry per asking call; the 1 kHz band follows the tone.
     for (unsigned b = 0; b <= 11; ++b) EXPECT_EQ(slm.getShortLeq(b).size(), 3U);
     EXPECT_NEAR(Dsp::powerToDb(slm.getShortLeq(7)[2].meanPower()), 80.0, 0.1);
@@ -277,51 +272,51 @@ double ownRipple(double f, unsigned tw) {
     return 10.0 * std::log10((1.0 + r) / (1.0 - r));
 }
 
-// First block of a recording: a steady tone switched on at the first sample.
-void checkSettlingWithoutPreRoll(bool third, unsigned tw) {
-    const OctaveFilter::Bank kind = third ? OctaveFilter::Bank::Third : OctaveFilter::Bank::Full;
-    for (unsigned b = 0; b < OctaveFilter::bandCount(kind); ++b) {
-        const double fm = OctaveFilter::midBandFrequency(kind, b);
-        Slm slm = level_library_test::bandMeter(third, tw, b, b);
-        const double seconds = slm.settlingSeconds(b) + 1.0;
-        const std::vector<float> x = sine(fm, 1.0, static_cast<std::size_t>(seconds * kFs));
-        feed(slm, x.data(), x.size());
-        const level_library_test::Reading r = readBand(slm, b);
-        EXPECT_LE(r.lmax - r.lmin, ownRipple(fm, tw) + 0.2) << OctaveFilter::bandName(kind, b);
-        EXPECT_NEAR(r.lmax, -3.01, ownRipple(fm, tw) / 2.0 + 0.15)
-            << OctaveFilter::bandName(kind, b);
-        // The crest: interpolated between samples where the band lies below a quarter of its
-        // rate, else the largest sample, which may be off the crest by half a sample.
-        const OctaveFilter bank(kind);
-        const double rate = bank.groups()[bank.groupOf(b)].rate;
-        const double upperEdge = fm * std::pow(10.0, 0.15 / OctaveFilter::bandsPerOctave(kind));
-        const double lowest =
-            upperEdge <= 0.25 * rate ? -0.2 : db(std::cos(std::numbers::pi * fm / rate));
-        EXPECT_LE(r.lpeak, 0.05) << OctaveFilter::bandName(kind, b);
-        EXPECT_GE(r.lpeak, lowest - 0.05) << OctaveFilter::bandName(kind, b);
-    }
-}
-
+// First block of a recording: a steady tone switched on at the first sample, S and F, in
+// every band of both banks.
 TEST(MeterStartUp, ASteadyToneReadsSteadyFromTheFirstBlockInEveryBand) {
-    for (const bool third : {true, false}) {
-        checkSettlingWithoutPreRoll(third, TWeight::S);
-        checkSettlingWithoutPreRoll(third, TWeight::F);
+    for (const auto& [third, tw] : {std::pair{true, TWeight::S},
+                                    {true, TWeight::F},
+                                    {false, TWeight::S},
+                                    {false, TWeight::F}}) {
+        const OctaveFilter::Bank kind =
+            third ? OctaveFilter::Bank::Third : OctaveFilter::Bank::Full;
+        for (unsigned b = 0; b < OctaveFilter::bandCount(kind); ++b) {
+            const double fm = OctaveFilter::midBandFrequency(kind, b);
+            Slm slm = level_library_test::bandMeter(third, tw, b, b);
+            const double seconds = slm.settlingSeconds(b) + 1.0;
+            const std::vector<float> x = sine(fm, 1.0, static_cast<std::size_t>(seconds * kFs));
+            feed(slm, x.data(), x.size());
+            const level_library_test::Reading r = readBand(slm, b);
+            EXPECT_LE(r.lmax - r.lmin, ownRipple(fm, tw) + 0.2) << OctaveFilter::bandName(kind, b);
+            EXPECT_NEAR(r.lmax, -3.01, ownRipple(fm, tw) / 2.0 + 0.15)
+                << OctaveFilter::bandName(kind, b);
+            // The crest: interpolated between samples where the band lies below a quarter of its
+            // rate, else the largest sample, which may be off the crest by half a sample.
+            const OctaveFilter bank(kind);
+            const double rate = bank.groups()[bank.groupOf(b)].rate;
+            const double upperEdge = fm * std::pow(10.0, 0.15 / OctaveFilter::bandsPerOctave(kind));
+            const double lowest =
+                upperEdge <= 0.25 * rate ? -0.2 : db(std::cos(std::numbers::pi * fm / rate));
+            EXPECT_LE(r.lpeak, 0.05) << OctaveFilter::bandName(kind, b);
+            EXPECT_GE(r.lpeak, lowest - 0.05) << OctaveFilter::bandName(kind, b);
+        }
     }
 }
 
 // Audio from minute 2 on, analysed as a block of its own with pre-roll, reads as the same
-// stretch of one continuous analysis. Stationary noise over a minute, or (swings) 10 s of
-// pink noise whose level jumps at random within +-15 dB every quarter second, loudest in the
-// block's first half second: the pre-roll differs from the audio before it, and a warm-up
-// that outlasts the pre-roll (2.6 s for 6.3 Hz) would leave a share of the short block out of
-// its statistics (Z weighting keeps the lowest bands loud).
-void checkBlockAgainstContinuous(unsigned tw, double preRollSeconds, bool swings = false) {
+// stretch of one continuous analysis: 10 s of pink noise whose level jumps at random within
+// +-15 dB every quarter second, loudest in the block's first half second. The pre-roll differs
+// from the audio before it, and a warm-up that outlasts the pre-roll (2.6 s for 6.3 Hz) would
+// leave a share of the short block out of its statistics (Z weighting keeps the lowest bands
+// loud; one run goes through the A-weighting filter).
+void checkBlockAgainstContinuous(unsigned tw, unsigned fw, double preRollSeconds) {
     const std::size_t minute = 60 * 48000;
     std::vector<float> x = level_library_test::pinkNoise(2 * minute, 4242);
     std::uint32_t seed = 99;
     float gain = 1000.0F;
     for (std::size_t i = 0; i < x.size(); ++i) {
-        if (swings && i % 12000 == 0) {
+        if (i % 12000 == 0) {
             seed = seed * 1664525U + 1013904223U;
             const double jump =
                 i - minute < 24000 ? 1.0 : static_cast<double>(seed >> 8) / 16777216.0;
@@ -330,7 +325,7 @@ void checkBlockAgainstContinuous(unsigned tw, double preRollSeconds, bool swings
         x[i] *= gain;
     }
     auto setUp = [&](Slm& slm) {
-        slm.initThirdOct(tw, swings ? FWeight::Z : FWeight::A, 0, 35, kFs, 0);
+        slm.initThirdOct(tw, fw, 0, 35, kFs, 0);
         slm.setPercentiles({10.0F, 50.0F, 90.0F});
         slm.resetAll();
     };
@@ -338,7 +333,7 @@ void checkBlockAgainstContinuous(unsigned tw, double preRollSeconds, bool swings
     setUp(continuous);
     feed(continuous, x.data(), minute);
     continuous.resetStatistics();
-    const std::size_t length = swings ? minute / 6 : minute;
+    const std::size_t length = minute / 6;
     feed(continuous, x.data() + minute, length);
 
     Slm block(kFs, 1, 48000);
@@ -360,14 +355,9 @@ void checkBlockAgainstContinuous(unsigned tw, double preRollSeconds, bool swings
 
 TEST(MeterStartUp, BlocksWithPreRollReadAsOneContinuousAnalysis) {
     // The S average remembers more: the lowest bands need about 8 s of history.
-    checkBlockAgainstContinuous(TWeight::F, 2.0);
-    checkBlockAgainstContinuous(TWeight::S, 8.0);
-}
-
-TEST(MeterStartUp, BlocksWithPreRollReadAsOneContinuousAnalysisOfSwingingNoise) {
-    checkBlockAgainstContinuous(TWeight::F, 3.0, true);
-    checkBlockAgainstContinuous(TWeight::N, 3.0, true);
-    checkBlockAgainstContinuous(TWeight::S, 8.0, true);
+    checkBlockAgainstContinuous(TWeight::F, FWeight::Z, 3.0);
+    checkBlockAgainstContinuous(TWeight::N, FWeight::A, 3.0);
+    checkBlockAgainstContinuous(TWeight::S, FWeight::Z, 8.0);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <map>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,7 +13,6 @@ namespace report_test {
 struct Json {
     enum Type { Null, Bool, Number, String, Array, Object } type = Null;
     bool b = false;
-    double num = 0;
     std::string str, raw;  // raw: a number's text as written
     std::vector<Json> items;
     std::map<std::string, Json> members;
@@ -33,84 +31,66 @@ public:
     explicit JsonParser(const std::string& text) : s_(text) {}
     Json parse() {
         Json v = value();
-        skip();
-        if (i_ != s_.size()) fail();
+        if (skip(), i_ != s_.size()) fail();
         return v;
     }
 
 private:
     [[noreturn]] void fail() { throw std::runtime_error("bad JSON at " + std::to_string(i_)); }
     void skip() {
-        while (i_ < s_.size() &&
-               (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\r' || s_[i_] == '\t'))
-            ++i_;
+        while (i_ < s_.size() && std::string(" \n\r\t").find(s_[i_]) != std::string::npos) ++i_;
     }
-    bool eat(char c) {
-        skip();
-        if (i_ < s_.size() && s_[i_] == c) return ++i_, true;
-        return false;
+    bool eat(char c) { return skip(), i_ < s_.size() && s_[i_] == c ? (++i_, true) : false; }
+    void expect(char c) {
+        if (!eat(c)) fail();
     }
-    bool word(const char* w) {
-        const std::string x(w);
-        if (s_.compare(i_, x.size(), x) != 0) return false;
-        i_ += x.size();
-        return true;
-    }
+    bool word(const std::string& w) { return s_.compare(i_, w.size(), w) == 0 && (i_ += w.size()); }
     std::string string() {
-        if (!eat('"')) fail();
+        expect('"');
         std::string out;
         while (i_ < s_.size() && s_[i_] != '"') {
-            char c = s_[i_++];
-            if (c == '\\') {
-                if (i_ >= s_.size()) fail();
-                c = s_[i_++];
-                if (c == 'u') {
-                    out += static_cast<char>(std::strtol(s_.substr(i_, 4).c_str(), nullptr, 16));
-                    i_ += 4;
-                    continue;
-                }
+            if (s_[i_] == '\\' && s_.at(i_ + 1) == 'u') {
+                out += static_cast<char>(std::strtol(s_.substr(i_ + 2, 4).c_str(), nullptr, 16));
+                i_ += 6;
+            } else {
+                out += s_[i_] == '\\' ? s_.at(++i_) : s_[i_];
+                ++i_;
             }
-            out += c;
         }
-        if (!eat('"')) fail();
+        expect('"');
         return out;
     }
     Json value() {
-        skip();
         Json v;
-        if (i_ >= s_.size()) fail();
-        const char c = s_[i_];
-        if (c == '{') {
+        if (eat('{')) {
             v.type = Json::Object;
-            ++i_;
             if (eat('}')) return v;
             do {
                 std::string k = string();
-                if (!eat(':')) fail();
+                expect(':');
                 v.members[k] = value();
             } while (eat(','));
-            if (!eat('}')) fail();
-        } else if (c == '[') {
+            expect('}');
+        } else if (eat('[')) {
             v.type = Json::Array;
-            ++i_;
             if (eat(']')) return v;
             do v.items.push_back(value());
             while (eat(','));
-            if (!eat(']')) fail();
-        } else if (c == '"') {
+            expect(']');
+        } else if (i_ < s_.size() && s_[i_] == '"') {
             v.type = Json::String;
             v.str = string();
         } else if (word("true") || word("false")) {
             v.type = Json::Bool;
-            v.b = s_[i_ - 1] == 'e' && s_[i_ - 2] == 'u';
-        } else if (word("null")) {
-        } else {
+            v.b = s_[i_ - 2] == 'u';
+        } else if (!word("null")) {
+            const char* start = s_.c_str() + i_;
             char* end = nullptr;
+            std::strtod(start, &end);
+            if (end == start) fail();
             v.type = Json::Number;
-            v.num = std::strtod(s_.c_str() + i_, &end);
-            if (end == s_.c_str() + i_) fail();
-            v.raw = s_.substr(i_, static_cast<std::size_t>(end - (s_.c_str() + i_)));
-            i_ = static_cast<std::size_t>(end - s_.c_str());
+            v.raw.assign(start, static_cast<std::size_t>(end - start));
+            i_ += v.raw.size();
         }
         return v;
     }

@@ -74,17 +74,10 @@ TEST(Directories, CreateAndResolve) {
     EXPECT_EQ(platform::joinPath("/", "b"), "/b");
 }
 
-TEST(Files, ResultFilesReplaceOldContentAndTextModeReadsCrLf) {
+// A result file replacing a longer old one: Writers.FilesReplacedNotAppendedAndFailuresReported.
+TEST(Files, TextModeReadsCrLf) {
     TempDir dir;
     const std::string path = dir / "r.csv";
-    writeFile(path, "old content that is long");
-    {
-        platform::File f = platform::createResultFile(path);
-        ASSERT_TRUE(f.valid());
-        EXPECT_EQ(f.write(std::string("new")), 3U);
-    }
-    EXPECT_EQ(testing_support::readFile(path), "new");
-
     writeFile(path, "a\r\nb\rc\n\r\n");
     std::string text;
     ASSERT_EQ(platform::readTextFile(path, text, 100), platform::ReadResult::Ok);
