@@ -1,23 +1,11 @@
-#include "platform/console.h"
-
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 
-#include "platform/format.h"
+#include "platform/console.h"
 
 namespace platform {
-
-void Console::print(const char* format, ...) {
-    std::string text;
-    va_list args;
-    va_start(args, format);
-    appendFormatV(text, format, args);
-    va_end(args);
-    write(text.data(), text.size());
-}
 
 void Console::write(const char* text, std::size_t length) {
     const std::lock_guard<std::mutex> lock(mutex_);

@@ -9,33 +9,25 @@
 #include <new>
 
 namespace platform {
+namespace {
 
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        close();
-        fd_ = other.release();
-    }
-    return *this;
-}
+int fd(FileHandle handle) { return static_cast<int>(handle); }
+
+}  // namespace
 
 int File::close() {
     int error = 0;
-    if (fd_ >= 0 && ::close(fd_) != 0 && errno != EINTR) error = errno;
-    fd_ = -1;
+    if (handle_ != kNoFile && ::close(static_cast<int>(handle_)) != 0 && errno != EINTR)
+        error = errno;
+    handle_ = kNoFile;
     return error;
-}
-
-int File::release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
 }
 
 std::size_t File::write(const void* data, std::size_t size, int* error) {
     const char* p = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t w = ::write(fd_, p + done, size - done);
+        const ssize_t w = ::write(fd(handle_), p + done, size - done);
         if (w < 0) {
             if (errno == EINTR) continue;
             if (error != nullptr) *error = errno;
@@ -70,23 +62,24 @@ std::size_t readFully(void* data, std::size_t size, int* error, ReadOnce once) {
 }  // namespace
 
 std::size_t File::read(void* data, std::size_t size, int* error) {
-    return readFully(data, size, error,
-                     [this](char* p, std::size_t n, std::size_t) { return ::read(fd_, p, n); });
+    return readFully(data, size, error, [this](char* p, std::size_t n, std::size_t) {
+        return ::read(fd(handle_), p, n);
+    });
 }
 
 std::size_t File::readAt(std::uint64_t offset, void* data, std::size_t size, int* error) const {
     return readFully(data, size, error, [this, offset](char* p, std::size_t n, std::size_t done) {
-        return ::pread(fd_, p, n, static_cast<off_t>(offset + done));
+        return ::pread(fd(handle_), p, n, static_cast<off_t>(offset + done));
     });
 }
 
 bool File::seekRelative(std::int64_t offset) {
-    return ::lseek(fd_, static_cast<off_t>(offset), SEEK_CUR) != static_cast<off_t>(-1);
+    return ::lseek(fd(handle_), static_cast<off_t>(offset), SEEK_CUR) != static_cast<off_t>(-1);
 }
 
 std::uint64_t File::size() const {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) return 0;
+    if (::fstat(fd(handle_), &st) != 0) return 0;
     return static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -121,24 +114,6 @@ ReadResult readRegularFile(const std::string& path, std::vector<char>& out, std:
     if (f.read(out.data(), out.size(), &readError) != out.size()) {
         if (error != nullptr) *error = readError != 0 ? readError : EIO;
         return ReadResult::ReadFailed;
-    }
-    return ReadResult::Ok;
-}
-
-ReadResult readTextFile(const std::string& path, std::string& out, std::uint64_t maxSize,
-                        int* error) {
-    std::vector<char> bytes;
-    const ReadResult result = readRegularFile(path, bytes, maxSize, error);
-    if (result != ReadResult::Ok) return result;
-    try {
-        out.clear();
-        out.reserve(bytes.size());
-    } catch (const std::bad_alloc&) {
-        return ReadResult::NoMemory;
-    }
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-        out.push_back(bytes[i]);
     }
     return ReadResult::Ok;
 }

@@ -9,15 +9,7 @@
 #include <thread>
 #include <utility>
 
-#include "kernels.h"
-
 namespace platform {
-
-int vectorKernelStartup() {
-    // The level library's own choice (AVX2 with FMA, and a build that has those kernels),
-    // so that the status names the code path that actually runs.
-    return SlmLibrary::avx2Kernels() != nullptr ? 0 : kGenericCodePathStatus;
-}
 
 unsigned logicalProcessorCount() {
     const long n = ::sysconf(_SC_NPROCESSORS_ONLN);

@@ -1,0 +1,13 @@
+#include "platform/system_info.h"
+
+#include "kernels.h"
+
+namespace platform {
+
+int vectorKernelStartup() {
+    // The level library's own choice (AVX2 with FMA, and a build that has those kernels),
+    // so that the status names the code path that actually runs.
+    return SlmLibrary::avx2Kernels() != nullptr ? 0 : kGenericCodePathStatus;
+}
+
+}  // namespace platform
