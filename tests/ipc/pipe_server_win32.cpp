@@ -49,9 +49,9 @@ int main(int argc, char** argv) {
     }
     // Message mode: each write of the tool arrives as one message, so a message cut in two
     // or two run together shows.
-    const HANDLE pipe = ::CreateNamedPipeA(
-        path.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED,
-        PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 0, 4096, 0, &security);
+    const HANDLE pipe = ::CreateNamedPipeA(path.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED,
+                                           PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1,
+                                           0, 4096, 0, &security);
     ::LocalFree(security.lpSecurityDescriptor);
     if (pipe == INVALID_HANDLE_VALUE) return fail("cannot create the pipe");
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/civil_time.h"
 
 namespace {
@@ -12,13 +14,24 @@ using platform::FileTime;
 using platform::SystemTime;
 
 SYSTEMTIME toWin(const SystemTime& t) {
-    return SYSTEMTIME{t.year, t.month, t.dayOfWeek, t.day, t.hour, t.minute, t.second,
-                      t.milliseconds};
+    return SYSTEMTIME{t.year, t.month,  t.dayOfWeek, t.day,
+                      t.hour, t.minute, t.second,    t.milliseconds};
 }
 FILETIME toWin(FileTime t) {
     return FILETIME{static_cast<DWORD>(t & 0xFFFFFFFFU), static_cast<DWORD>(t >> 32)};
 }
 FileTime fromWin(const FILETIME& t) { return (FileTime{t.dwHighDateTime} << 32) | t.dwLowDateTime; }
+
+bool underWine() {
+    return ::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// Fields that Windows refuses but Wine (8.0) converts: February 29 of a common year and the
+// year 30828. Under Wine these keep the Windows answer (failure), which the portable
+// civil-time tests check.
+bool wineAcceptsWhereWindowsFails(const SystemTime& t) {
+    return (t.month == 2 && t.day == 29 && !platform::isLeapYear(t.year)) || t.year == 30828;
+}
 
 // Both conversions of `t` to ticks agree: both fail, or both give the same value.
 void expectSameTicks(const SystemTime& t) {
@@ -26,10 +39,13 @@ void expectSameTicks(const SystemTime& t) {
     const bool ok = platform::systemTimeToFileTime(t, ours);
     const SYSTEMTIME in = toWin(t);
     FILETIME theirs{};
-    const bool winOk = ::SystemTimeToFileTime(&in, &theirs) != 0;
+    bool winOk = ::SystemTimeToFileTime(&in, &theirs) != 0;
+    if (winOk && underWine() && wineAcceptsWhereWindowsFails(t)) winOk = false;
     ASSERT_EQ(ok, winOk) << t.year << "-" << t.month << "-" << t.day << " " << t.hour << ":"
                          << t.minute << ":" << t.second << "." << t.milliseconds;
-    if (ok) EXPECT_EQ(ours, fromWin(theirs)) << t.year << "-" << t.month << "-" << t.day;
+    if (ok) {
+        EXPECT_EQ(ours, fromWin(theirs)) << t.year << "-" << t.month << "-" << t.day;
+    }
 }
 
 // Both conversions of `ticks` to fields agree, including the day of week.
@@ -88,8 +104,12 @@ TEST(CivilTimeAgainstWindows, TicksOverTheWholeRangeGiveTheSameFields) {
                        (1ULL << 63) - 1, 1ULL << 63, (1ULL << 63) + 1, ~0ULL}) {
         expectSameFields(t);
     }
-    for (const auto& [a, b] : {std::pair<FileTime, FileTime>{1, 2}, {2, 2}, {3, 2},
-                               {0, ~0ULL}, {~0ULL, 0}, {1ULL << 32, (1ULL << 32) - 1}}) {
+    for (const auto& [a, b] : {std::pair<FileTime, FileTime>{1, 2},
+                               {2, 2},
+                               {3, 2},
+                               {0, ~0ULL},
+                               {~0ULL, 0},
+                               {1ULL << 32, (1ULL << 32) - 1}}) {
         const FILETIME wa = toWin(a);
         const FILETIME wb = toWin(b);
         EXPECT_EQ(platform::compareFileTime(a, b), ::CompareFileTime(&wa, &wb)) << a << " " << b;
