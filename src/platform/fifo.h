@@ -17,9 +17,9 @@ public:
     // POSIX: the path is `name` when it contains a '/', else /tmp/<name>. Opens write-only,
     // non-blocking, close-on-exec; false (silently) when there is no FIFO or no reader.
     // SIGPIPE is ignored from then on, so a reader that goes away cannot end the process.
-    // Windows: the path is `name` when it contains a '\', else \\.\pipe\<name>. Opens the
-    // client end of the pipe for writing in non-blocking mode; false (silently) when there is
-    // no such pipe or it is busy with another client.
+    // Windows: the path is \\.\pipe\<name>. Opens the client end of the pipe for writing,
+    // adds an access entry for Everyone to the pipe (when the handle allows it) and makes
+    // writes non-blocking; false (silently) when there is no such pipe or it is busy.
     bool open(const std::string& name);
     // One write call (atomic on a FIFO or pipe for small messages); false when not all was
     // written.
