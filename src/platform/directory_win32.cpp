@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/directory.h"
+#include "platform/long_path_win32.h"
 
 namespace platform {
 namespace {
@@ -36,18 +37,33 @@ bool listDirectory(const std::string& dir, const std::string& pattern, std::vect
     // short 8.3 names, so "*.csv" would take "a.csvx" too.
     const std::string base = dir.empty() ? "." : dir;
     const std::string all = base + (endsWithSeparator(base) ? "*" : "\\*");
-    WIN32_FIND_DATAA found;
-    const HANDLE h = ::FindFirstFileA(all.c_str(), &found);
+    const auto add = [&](const std::string& name, DWORD attributes) {
+        if (name == "." || name == ".." || !matchesPattern(name, pattern)) return;
+        out.push_back({name, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    };
+    const std::wstring longPath = win32::longForm(all);
+    HANDLE h = INVALID_HANDLE_VALUE;
+    if (longPath.empty()) {
+        WIN32_FIND_DATAA found;
+        h = ::FindFirstFileA(all.c_str(), &found);
+        if (h != INVALID_HANDLE_VALUE) {
+            do {
+                add(found.cFileName, found.dwFileAttributes);
+            } while (::FindNextFileA(h, &found) != 0);
+        }
+    } else {
+        WIN32_FIND_DATAW found;
+        h = ::FindFirstFileW(longPath.c_str(), &found);
+        if (h != INVALID_HANDLE_VALUE) {
+            do {
+                add(win32::narrow(found.cFileName), found.dwFileAttributes);
+            } while (::FindNextFileW(h, &found) != 0);
+        }
+    }
     if (h == INVALID_HANDLE_VALUE) {
         // No entry at all (a drive's empty root) is an empty list, not a failure.
         return ::GetLastError() == ERROR_FILE_NOT_FOUND && isDirectory(base);
     }
-    do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
-        if (!matchesPattern(name, pattern)) continue;
-        out.push_back({name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
-    } while (::FindNextFileA(h, &found) != 0);
     ::FindClose(h);
     std::sort(out.begin(), out.end(),
               [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
@@ -55,12 +71,12 @@ bool listDirectory(const std::string& dir, const std::string& pattern, std::vect
 }
 
 bool isDirectory(const std::string& path) {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    const DWORD attributes = win32::fileAttributes(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 MakeDirResult makeDirectory(const std::string& path, int* error) {
-    if (::CreateDirectoryA(path.c_str(), nullptr) != 0) return MakeDirResult::Created;
+    if (win32::createDirectory(path) != 0) return MakeDirResult::Created;
     const DWORD code = ::GetLastError();
     if (code == ERROR_ALREADY_EXISTS) return MakeDirResult::AlreadyExists;
     if (error != nullptr) *error = static_cast<int>(code);
@@ -85,8 +101,8 @@ bool canonicalDirectory(const std::string& path, std::string& out) {
     // The final path of the opened directory: links resolved and the names spelt as stored,
     // so two spellings of one directory compare equal.
     const HANDLE h =
-        ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        win32::createFile(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     if (h == INVALID_HANDLE_VALUE) return false;
     std::vector<char> buffer(MAX_PATH + 1);
     DWORD length = ::GetFinalPathNameByHandleA(h, buffer.data(), static_cast<DWORD>(buffer.size()),

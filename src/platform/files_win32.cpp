@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/files.h"
+#include "platform/long_path_win32.h"
 
 namespace platform {
 namespace {
@@ -92,9 +93,9 @@ std::uint64_t File::size() const {
 }
 
 File openForRead(const std::string& path, int* error) {
-    const HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h = win32::createFile(path, GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     if (h == INVALID_HANDLE_VALUE && error != nullptr) *error = lastError();
     return File(fileHandle(h));
 }
@@ -103,9 +104,9 @@ ReadResult readRegularFile(const std::string& path, std::vector<char>& out, std:
                            int* error) {
     // Backup semantics let a directory open too, so that it is refused as not a regular file
     // rather than reported as an access failure.
-    const HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE h = win32::createFile(path, GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     if (h == INVALID_HANDLE_VALUE) {
         if (error != nullptr) *error = lastError();
         return ReadResult::OpenFailed;
@@ -135,12 +136,12 @@ ReadResult readRegularFile(const std::string& path, std::vector<char>& out, std:
 
 File createResultFile(const std::string& path, int* error) {
     deleteFile(path);
-    const HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h = win32::createFile(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL);
     if (h == INVALID_HANDLE_VALUE && error != nullptr) *error = lastError();
     return File(fileHandle(h));
 }
 
-bool deleteFile(const std::string& path) { return ::DeleteFileA(path.c_str()) != 0; }
+bool deleteFile(const std::string& path) { return win32::deleteFile(path) != 0; }
 
 }  // namespace platform
