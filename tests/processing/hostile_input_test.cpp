@@ -157,7 +157,7 @@ TEST_F(HostileInput, DamagedFilesCostNothingElse) {
         {"Huge",
          [](const std::string& p) {
              writeFile(p, "");
-             std::filesystem::resize_file(p, 1ULL << 40);  // sparse: no disk space taken
+             makeSparseFile(p, 1ULL << 40);
              return true;
          },
          " is larger than 64 MiB - skipped"},

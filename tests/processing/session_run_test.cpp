@@ -214,10 +214,9 @@ TEST_F(SessionRun, ProgressLinesInBothLayoutsAndTheHeaderBlock) {
               std::string::npos)
         << r.output;
     r = run({"-i", "60", "-bin"});
-    EXPECT_NE(
-        r.output.find("data.000/20200917_08.csv Complete\r\ndata.000/20200917_09.csv Complete\r\n"
-                      "data.000/20200917_10.csv Complete\r\n\r\n"),
-        std::string::npos)
+    EXPECT_NE(r.output.find(native("data.000/20200917_08.csv Complete\r\ndata.000/20200917_09.csv "
+                                   "Complete\r\ndata.000/20200917_10.csv Complete\r\n\r\n")),
+              std::string::npos)
         << r.output;
     // Sub-directory layout: the time weighting and the 60-minute interval spell the name.
     const auto lines = headerLines(result("Prog/GEN_A_60_S.csv"));

@@ -3,6 +3,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/error_text.h"
 #include "results/general_results.h"
 #include "results/leq_results.h"
 #include "results/result_files.h"
@@ -300,10 +301,12 @@ TEST_F(Writers, FilesReplacedNotAppendedAndFailuresReported) {
                            std::to_string(resultFileError(missing)) + "\r\n");
     EXPECT_TRUE(run.lost());
     console.clear();
+    // A path longer than result paths may be is refused before the system sees it, with the
+    // system's code for a name too long.
     const std::string longName = dir / std::string(260, 'x') + ".csv";
     EXPECT_FALSE(f.create(longName, run));
     EXPECT_EQ(console, "Unable to open " + longName + " : " +
-                           std::to_string(resultFileError(longName)) + "\r\n");
+                           std::to_string(platform::nameTooLongError()) + "\r\n");
 }
 
 }  // namespace

@@ -50,6 +50,11 @@ bool makeFifo(const std::string& path) {
     return true;
 }
 
+void makeSparseFile(const std::string& path, unsigned long long size) {
+    if (::truncate(path.c_str(), static_cast<off_t>(size)) != 0)
+        throw std::runtime_error("truncate failed: " + path);
+}
+
 bool makeSymlink(const std::string& target, const std::string& link) {
     if (::symlink(target.c_str(), link.c_str()) != 0)
         throw std::runtime_error("symlink failed: " + link);

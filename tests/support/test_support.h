@@ -39,6 +39,9 @@ bool makeFifo(const std::string& path);
 // Makes a symbolic link at `link` to `target`; false where tests cannot make links.
 bool makeSymlink(const std::string& target, const std::string& link);
 
+// A file of `size` bytes that takes no disk space (its length set, nothing written).
+void makeSparseFile(const std::string& path, unsigned long long size);
+
 // Creates the parent directories as needed.
 void writeFile(const std::string& path, const std::string& content);
 std::string readFile(const std::string& path);
