@@ -18,8 +18,9 @@ cmake --build build -j"$(nproc)" --target orv_cmd orv_demo >/dev/null
 export WINEPREFIX=$root/build-windows/wineprefix WINEDEBUG=-all
 wineserver -k 2>/dev/null || true
 rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+wineserver -p 120  # one server for all the runs below
 wineboot -i >/dev/null 2>&1
-wineserver -p 60  # one server for all the runs below
 
 echo "== Windows test executables under Wine"
 ctest --test-dir build-windows -j"$(nproc)" --output-on-failure
