@@ -22,6 +22,12 @@ const std::string kRecordFile =
     "Hour,,08\r\nTemperature,, 21.5\r\nTime,SPL-A,SPL-C,LEQ-A,LEQ-C,Signal Condition,Battery\r\n"
     "1:2.3,50.0,60.0,50.0,60.0,0,12.0\r\n";
 
+// Sanitizers reserve the address space this test limits (gcc and clang name them apart).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ORV_SANITIZED_ADDRESS_SPACE
+#endif
+#endif
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && \
     !defined(ORV_SANITIZED_ADDRESS_SPACE)
 // A file whose bytes do not fit in memory is skipped with a message; the next one is read.
