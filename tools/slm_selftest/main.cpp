@@ -142,6 +142,8 @@ int main(int argc, char** argv) {
         summary = summary || std::strcmp(argv[i], "--summary") == 0;
         time = time || std::strcmp(argv[i], "--time") == 0;
     }
+    // Fully buffered: some C libraries write an unbuffered stream one character at a time.
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     const auto start = std::chrono::steady_clock::now();
     std::printf("Level library conformance at 48000 Hz\n");
     double worst = printWeighting(FWeight::A);
