@@ -110,12 +110,13 @@ constexpr std::size_t kMaxOutputDirLength = 258;
 
 bool startsWithDash(const char* s) { return s[0] == '-'; }
 
-// A whole number read from the start of `text` (strtol, base 10): true when at least one
-// character was converted.
-bool readWholeNumber(const char* text, long& value) {
+// A whole number read from the start of `text` (strtoll, base 10): true when at least one
+// character was converted. 64 bits on every system (a long has 32 on Windows), so the range
+// checks of the callers hold everywhere.
+bool readWholeNumber(const char* text, long long& value) {
     char* end = nullptr;
     errno = 0;
-    value = std::strtol(text, &end, 10);
+    value = std::strtoll(text, &end, 10);
     return end != text;
 }
 
@@ -256,9 +257,9 @@ void Parser::interval(bool leq) {
     const char* value = arg(pos_ + 1);
     pos_ += 2;
     const char* what = leq ? "Leq interval" : "interval";
-    long n = 0;
+    long long n = 0;
     if (value == nullptr || !readWholeNumber(value, n) || n < 0 ||
-        n > static_cast<long>(UINT32_MAX)) {
+        n > static_cast<long long>(UINT32_MAX)) {
         out_.print("ERROR - %s is an invalid %s - Using default\r\n", value ? value : "", what);
         return;
     }
@@ -313,7 +314,7 @@ void Parser::outputDirectory() {
 
 void Parser::octave() {
     const int typePos = ++pos_;
-    long type = 0;
+    long long type = 0;
     const char* typeText = arg(typePos);
     ++pos_;
     if (typeText == nullptr || !readWholeNumber(typeText, type) || (type != 1 && type != 3)) {
@@ -344,7 +345,7 @@ void Parser::filter(AuxFilterType type) {
     for (int k = 0; k < frequencyCount; ++k) {
         const int at = pos_++;
         const char* value = arg(at);
-        long hz = 0;
+        long long hz = 0;
         bool found = false;
         if (value != nullptr && readWholeNumber(value, hz)) {
             for (std::size_t j = 0; j < kAcceptedFilterFrequencyCount; ++j) {

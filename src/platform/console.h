@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/format.h"
+
 namespace platform {
 
 class Console {
@@ -15,7 +17,7 @@ public:
     // Collects the text in `capture` instead (tests).
     explicit Console(std::string* capture) : capture_(capture) {}
 
-    void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void print(const char* format, ...) ORV_PRINTF_FORMAT(2, 3);
     void write(const char* text, std::size_t length);
 
 private:

@@ -1,11 +1,15 @@
-// The system's text for an error code, as the C library's strerror gives it.
+// The system's text for an error code, and the codes the rest of the program names.
 #pragma once
 
 #include <string>
 
 namespace platform {
 
-// Thread-safe: the text is copied out of the library's buffer.
+// The system's message for an error code (errno on POSIX, as strerror gives it; GetLastError on
+// Windows, as FormatMessage gives it, followed by the code). Thread-safe.
 std::string errorText(int code);
+
+// The system's code for a path longer than the system, or the program, accepts.
+int nameTooLongError();
 
 }  // namespace platform

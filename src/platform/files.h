@@ -1,4 +1,5 @@
-// Files: open, read whole, create, write, delete. Error codes are the system's (errno).
+// Files: open, read whole, create, write, delete. Error codes are the system's: errno values
+// on POSIX, GetLastError values on Windows.
 #pragma once
 
 #include <cstddef>
@@ -8,25 +9,30 @@
 
 namespace platform {
 
-// An open file descriptor, closed on destruction. Invalid when default constructed.
+// The system's handle of an open file, as an integer: a file descriptor on POSIX, a HANDLE's
+// value on Windows. Both systems use -1 for "no file".
+using FileHandle = std::intptr_t;
+inline constexpr FileHandle kNoFile = -1;
+
+// An open file, closed on destruction. Invalid when default constructed.
 class File {
 public:
     File() = default;
-    explicit File(int fd) : fd_(fd) {}
+    explicit File(FileHandle handle) : handle_(handle) {}
     File(const File&) = delete;
     File& operator=(const File&) = delete;
-    File(File&& other) noexcept : fd_(other.release()) {}
+    File(File&& other) noexcept : handle_(other.release()) {}
     File& operator=(File&& other) noexcept;
     ~File() { close(); }
 
-    bool valid() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
-    // Closes the descriptor; the system's error code when closing reported one (a write that
+    bool valid() const { return handle_ != kNoFile; }
+    FileHandle handle() const { return handle_; }
+    // Closes the file; the system's error code when closing reported one (a write that
     // could not be completed may show only here), else 0.
     int close();
-    int release();
+    FileHandle release();
 
-    // Writes all bytes; returns how many were written (fewer on error; `error` gets errno).
+    // Writes all bytes; returns how many were written (fewer on error; `error` gets the code).
     std::size_t write(const void* data, std::size_t size, int* error = nullptr);
     std::size_t write(const std::string& text, int* error = nullptr) {
         return write(text.data(), text.size(), error);
@@ -41,7 +47,7 @@ public:
     std::uint64_t size() const;
 
 private:
-    int fd_ = -1;
+    FileHandle handle_ = kNoFile;
 };
 
 // Opens an existing file for reading.
@@ -53,7 +59,7 @@ enum class ReadResult {
     NotRegular,  // a directory, FIFO, device or socket
     TooLarge,    // larger than the caller's bound
     NoMemory,    // the bytes cannot be held in memory
-    ReadFailed,  // `error` holds the reason (EIO when the file ended early)
+    ReadFailed,  // `error` holds the reason (EIO, or ERROR_HANDLE_EOF, when the file ended early)
 };
 // Reads a whole regular file. It is opened without blocking, so a FIFO or device in its
 // place cannot stall the caller, and is refused unless it is a regular file no larger than
@@ -64,9 +70,9 @@ ReadResult readRegularFile(const std::string& path, std::vector<char>& out, std:
 ReadResult readTextFile(const std::string& path, std::string& out, std::uint64_t maxSize,
                         int* error = nullptr);
 // Result files: delete any old file of the name, then create it, truncated to nothing when
-// the old file could not be deleted (mode 0666, umask applies). From the first call on,
-// SIGXFSZ is ignored, so a write beyond the process's file size limit fails with EFBIG and is
-// reported like a full disk instead of ending the process.
+// the old file could not be deleted (on POSIX with mode 0666, umask applies). On POSIX,
+// SIGXFSZ is ignored from the first call on, so a write beyond the process's file size limit
+// fails with EFBIG and is reported like a full disk instead of ending the process.
 File createResultFile(const std::string& path, int* error = nullptr);
 bool deleteFile(const std::string& path);
 

@@ -1,7 +1,5 @@
 #include "results/result_files.h"
 
-#include <cerrno>
-
 #include "fweight.h"
 #include "octave_filter.h"
 #include "platform/directory.h"
@@ -75,7 +73,7 @@ bool ResultFile::create(const std::string& path, RunResults& run) {
     reported_ = false;
     int error = 0;
     if (path.size() > ResultNaming::kMaxPathLength) {
-        error = ENAMETOOLONG;
+        error = platform::nameTooLongError();
     } else {
         file_ = platform::createResultFile(path, &error);
     }

@@ -4,11 +4,13 @@
 
 #include <string>
 
+#include "platform/format.h"
+
 namespace orv {
 
 class TextBuffer {
 public:
-    void append(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void append(const char* format, ...) ORV_PRINTF_FORMAT(2, 3);
     void append(const std::string& text) { text_ += text; }
     void clear() { text_.clear(); }
     const std::string& str() const { return text_; }

@@ -91,7 +91,7 @@ TEST_F(CommandLine, MinimalLineIsAcceptedAndOutputDirectoryResolved) {
     EXPECT_EQ(p.s.outputDirValid, 1U);
     std::string canonical;
     ASSERT_TRUE(platform::canonicalDirectory(out(), canonical));
-    EXPECT_EQ(p.s.outputDir, canonical + "/");
+    EXPECT_EQ(p.s.outputDir, testing_support::native(canonical + "/"));
     // Too long for the result paths.
     std::string deep = dir_.path();
     while (deep.size() < 270) deep += "/dddddddddddddddddddd";

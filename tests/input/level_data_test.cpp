@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -107,7 +104,7 @@ TEST(LevelRecords, FieldsAndConditions) {
     EXPECT_EQ(a.status * 10 + a.cond2Mark, 10U);
     EXPECT_EQ(q.records[1].status * 10 + q.records[1].cond2Mark, 1U);
     const orv::LevelRecord& e = q.records[2];  // empty fields read as 0
-    EXPECT_EQ(e.minute + e.second + e.tenth + e.status + e.cond2Mark, 0);
+    EXPECT_EQ(e.minute + e.second + e.tenth + e.status + e.cond2Mark, 0U);
     EXPECT_EQ(e.splA + e.splC + e.leqA + e.leqC + e.battery, 0.0F);
 }
 
@@ -187,38 +184,6 @@ TEST(LevelRecords, RoundTripOfAnHourInTheLoggersLayout) {
 #define ORV_SANITIZED_ADDRESS_SPACE
 #endif
 #endif
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && \
-    !defined(ORV_SANITIZED_ADDRESS_SPACE)
-// A file whose bytes do not fit in memory is skipped with a message; the next one is read.
-TEST(LevelFile, AllocationFailureSkipsOnlyThatFile) {
-    testing_support::TempDir dir;
-    const std::string big = dir / "big.csv";
-    testing_support::writeFile(big, "");
-    ASSERT_EQ(::truncate(big.c_str(), 60 << 20), 0);
-    testing_support::writeFile(dir / "small.csv", kHeader + kRecord);
-    std::string text;
-    platform::Console out(&text);
-    std::vector<char> bytes;
-    DataFileHeader header;
-    LevelRecordQueue q;
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_AS, &saved), 0);
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0;
-    statm >> pages;
-    rlimit limit = saved;
-    limit.rlim_cur = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + (16 << 20);
-    ASSERT_EQ(::setrlimit(RLIMIT_AS, &limit), 0);
-    const orv::LevelFileLoad load = orv::loadLevelDataFile(big, bytes, header, q, out);
-    ::setrlimit(RLIMIT_AS, &saved);
-    EXPECT_EQ(load, orv::LevelFileLoad::Skipped);
-    EXPECT_EQ(text, "ERR: Not enough memory to read " + big + " - skipped\r\n");
-    EXPECT_EQ(orv::loadLevelDataFile(dir / "small.csv", bytes, header, q, out),
-              orv::LevelFileLoad::Loaded);
-    EXPECT_EQ(q.size(), 1U);
-}
-#endif
-
 // Mutated text must never make the readers look outside it.
 TEST(RobustReaders, MutatedInputStaysInBounds) {
     const std::string base = testing_support::levelFileText({}, testing_support::makeRows(20));

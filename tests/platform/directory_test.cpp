@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "platform/path.h"
 #include "support/test_support.h"
 
 namespace {
@@ -18,7 +19,8 @@ std::vector<std::string> names(const std::vector<platform::DirEntry>& entries) {
 
 TEST(DirectoryListing, SortedByteOrderWithoutDotEntriesAndOnlyOfDirectories) {
     TempDir dir;
-    for (const char* n : {"b.csv", "a.CSV", "B.csv", "c.txt", "_x.csv", "a10.csv", "a2.csv"}) {
+    // No two names differ only in case: Windows file systems would take them for one.
+    for (const char* n : {"bb.csv", "a.CSV", "B.csv", "c.txt", "_x.csv", "a10.csv", "a2.csv"}) {
         writeFile(dir / n, "x");
     }
     testing_support::makeDirs(dir / "data.000");
@@ -27,10 +29,10 @@ TEST(DirectoryListing, SortedByteOrderWithoutDotEntriesAndOnlyOfDirectories) {
     ASSERT_TRUE(platform::listDirectory(dir.path(), "*.*", entries));
     EXPECT_EQ(names(entries),
               (std::vector<std::string>{"B.csv", "Data.001/", "_x.csv", "a.CSV", "a10.csv",
-                                        "a2.csv", "b.csv", "c.txt", "data.000/"}));
+                                        "a2.csv", "bb.csv", "c.txt", "data.000/"}));
     ASSERT_TRUE(platform::listDirectory(dir.path(), "*.csv", entries));
-    EXPECT_EQ(names(entries),
-              (std::vector<std::string>{"B.csv", "_x.csv", "a.CSV", "a10.csv", "a2.csv", "b.csv"}));
+    EXPECT_EQ(names(entries), (std::vector<std::string>{"B.csv", "_x.csv", "a.CSV", "a10.csv",
+                                                        "a2.csv", "bb.csv"}));
     ASSERT_TRUE(platform::listDirectory(dir.path(), "*.wav", entries));
     EXPECT_TRUE(entries.empty());
     // A missing directory, or a file, cannot be listed.
@@ -65,13 +67,14 @@ TEST(Directories, CreateAndResolve) {
     std::string viaDots;
     ASSERT_TRUE(platform::canonicalDirectory(dir / "out/../out", viaDots));
     EXPECT_EQ(canonical, viaDots);
-    EXPECT_NE(canonical.back(), '/');
+    EXPECT_NE(canonical.back(), platform::kPathSeparator);
     writeFile(dir / "plain", "x");
     EXPECT_FALSE(platform::canonicalDirectory(dir / "plain", canonical));
 
-    EXPECT_EQ(platform::joinPath("/a", "b"), "/a/b");
-    EXPECT_EQ(platform::joinPath("/a/", "b"), "/a/b");
-    EXPECT_EQ(platform::joinPath("/", "b"), "/b");
+    using testing_support::native;
+    EXPECT_EQ(platform::joinPath(native("/a"), "b"), native("/a/b"));
+    EXPECT_EQ(platform::joinPath(native("/a/"), "b"), native("/a/b"));
+    EXPECT_EQ(platform::joinPath(native("/"), "b"), native("/b"));
 }
 
 // A result file replacing a longer old one: Writers.FilesReplacedNotAppendedAndFailuresReported.

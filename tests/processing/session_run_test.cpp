@@ -1,13 +1,12 @@
 // End-to-end: the whole tool on generated sessions, checking the result files.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <iomanip>
 #include <sstream>
 
+#include "platform/directory.h"
 #include "support/result_csv.h"
 #include "support/session_builder.h"
 #include "support/test_support.h"
@@ -215,10 +214,9 @@ TEST_F(SessionRun, ProgressLinesInBothLayoutsAndTheHeaderBlock) {
               std::string::npos)
         << r.output;
     r = run({"-i", "60", "-bin"});
-    EXPECT_NE(
-        r.output.find("data.000/20200917_08.csv Complete\r\ndata.000/20200917_09.csv Complete\r\n"
-                      "data.000/20200917_10.csv Complete\r\n\r\n"),
-        std::string::npos)
+    EXPECT_NE(r.output.find(native("data.000/20200917_08.csv Complete\r\ndata.000/20200917_09.csv "
+                                   "Complete\r\ndata.000/20200917_10.csv Complete\r\n\r\n")),
+              std::string::npos)
         << r.output;
     // Sub-directory layout: the time weighting and the 60-minute interval spell the name.
     const auto lines = headerLines(result("Prog/GEN_A_60_S.csv"));
@@ -242,7 +240,10 @@ TEST_F(SessionRun, SessionsWithoutResultsCostOnlyThemselves) {
     makeDirs(out() + "/First.csv");  // a directory where the file should go
     const RunResult r = run({});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.output.find("Unable to open " + out() + "/First.csv : 21\r\n"), std::string::npos)
+    const std::string first = native(out() + "/First.csv");
+    EXPECT_NE(r.output.find("Unable to open " + first + " : " +
+                            std::to_string(resultFileError(first)) + "\r\n"),
+              std::string::npos)
         << r.output;
     EXPECT_NE(r.output.find("Processed 3 out of 3 sessions"), std::string::npos);
     EXPECT_TRUE(exists(result("Second.csv")));
@@ -254,20 +255,21 @@ TEST_F(SessionRun, RelativePathsKeepWorkingForEverySession) {
     addSession(namedSession("One"), "One");
     writeSession(dir_ / "other/Two", namedSession("Two"));
     CurrentDirGuard restore;
-    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
-    const RunResult r = runTool({"-s", "sessions", "other/Two", "-d", "out"});
+    ASSERT_TRUE(platform::setCurrentDirectory(dir_.path()));
+    const RunResult r = runTool({"-s", "sessions", native("other/Two"), "-d", "out"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.output.find("Finding Sessions...\r\nMSG: Added - \"One\".\r\nMSG: Added - "
-                            "\"other/Two\".\r\nFound 2 Session(s)\r\n"),
+    EXPECT_NE(r.output.find("Finding Sessions...\r\nMSG: Added - \"One\".\r\nMSG: Added - \"" +
+                            native("other/Two") + "\".\r\nFound 2 Session(s)\r\n"),
               std::string::npos)
         << r.output;
     EXPECT_NE(r.output.find("Processed 2 out of 2 sessions"), std::string::npos);
     EXPECT_TRUE(exists(result("One.csv")));
     EXPECT_TRUE(exists(result("Two.csv")));
     EXPECT_EQ(rows(result("Two.csv")).size(), 1U);
-    char cwd[4096];
-    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    EXPECT_EQ(std::string(cwd), std::filesystem::canonical(dir_.path()).string());
+    std::string cwd, canonical;
+    ASSERT_TRUE(platform::getCurrentDirectory(cwd));
+    ASSERT_TRUE(platform::canonicalDirectory(dir_.path(), canonical));
+    EXPECT_EQ(cwd, canonical);
 }
 
 }  // namespace

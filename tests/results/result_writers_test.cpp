@@ -3,6 +3,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/error_text.h"
 #include "results/general_results.h"
 #include "results/leq_results.h"
 #include "results/result_files.h"
@@ -242,7 +243,7 @@ TEST_F(Writers, LeqConcurrentWritersNeverInterleaveLinesOrLoseRows) {
 
 TEST_F(Writers, NamesInTheFlatAndSubDirectoryLayouts) {
     orv::ProcessingSettings s;
-    s.outputDir = dir.path() + "/";
+    s.outputDir = dir / "";
     s.generalWeighting = 1;
     s.statsIntervalMin = 0;
     s.leqInterval = 0;
@@ -266,7 +267,7 @@ TEST_F(Writers, NamesInTheFlatAndSubDirectoryLayouts) {
 
     s.binMode = 1;
     const orv::ResultNaming bin(s, "S1", 3);
-    const std::string d = o + "S1/";
+    const std::string d = testing_support::native(o + "S1/");
     EXPECT_EQ(bin.prepareSessionDirectory(), d);
     EXPECT_TRUE(testing_support::exists(d));
     EXPECT_EQ(bin.general(), d + "GEN_A_60_S.csv");
@@ -291,14 +292,21 @@ TEST_F(Writers, FilesReplacedNotAppendedAndFailuresReported) {
     EXPECT_FALSE(run.lost());
 
     orv::ResultFile f;
-    EXPECT_FALSE(f.create(dir / "missing/S1.csv", run));
+    // The messages carry the system's error codes, whatever they are on this platform.
+    using testing_support::resultFileError;
+    const std::string missing = dir / "missing/S1.csv";
+    EXPECT_FALSE(f.create(missing, run));
     EXPECT_FALSE(f.write("row"));  // nothing more to report
-    EXPECT_EQ(console, "Unable to open " + dir / "missing/S1.csv" + " : 2\r\n");
+    EXPECT_EQ(console, "Unable to open " + missing + " : " +
+                           std::to_string(resultFileError(missing)) + "\r\n");
     EXPECT_TRUE(run.lost());
     console.clear();
+    // A path longer than result paths may be is refused before the system sees it, with the
+    // system's code for a name too long.
     const std::string longName = dir / std::string(260, 'x') + ".csv";
     EXPECT_FALSE(f.create(longName, run));
-    EXPECT_EQ(console, "Unable to open " + longName + " : 36\r\n");
+    EXPECT_EQ(console, "Unable to open " + longName + " : " +
+                           std::to_string(platform::nameTooLongError()) + "\r\n");
 }
 
 }  // namespace

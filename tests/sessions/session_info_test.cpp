@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 
 #include "sessions/decimal_number.h"
@@ -96,7 +94,7 @@ TEST(InfoFile, LineShapes) {
 TEST(InfoFile, ReadsFirstInfFileOfTheSessionDirectory) {
     testing_support::TempDir dir;
     SessionRecord r;
-    r.sessionPath = dir.path() + "/";
+    r.sessionPath = dir / "";
     std::string out;
     platform::Console console(&out);
     EXPECT_FALSE(orv::readSessionInfoFile(r, console));
@@ -105,7 +103,8 @@ TEST(InfoFile, ReadsFirstInfFileOfTheSessionDirectory) {
     testing_support::writeFile(dir / "c.inf", "SESSION NAME: from c\r\n");
     EXPECT_TRUE(orv::readSessionInfoFile(r, console));
     EXPECT_EQ(r.sessionName, "from B");
-    ASSERT_EQ(::symlink("missing", (dir / "0.inf").c_str()), 0);
+    // A first .inf that cannot be opened is not passed over (where links exist to make one).
+    if (!testing_support::makeSymlink("missing", dir / "0.inf")) return;
     EXPECT_FALSE(orv::readSessionInfoFile(r, console));
     EXPECT_EQ(out, "Error opening session INF file - No such file or directory\r\n");
 }

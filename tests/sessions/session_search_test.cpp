@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include "platform/directory.h"
 #include "support/session_builder.h"
 #include "support/test_support.h"
@@ -11,6 +9,7 @@
 namespace {
 
 using testing_support::namedSession;
+using testing_support::native;
 using testing_support::SessionLayout;
 using Strings = std::vector<std::string>;
 
@@ -32,7 +31,7 @@ protected:
     std::string out;
 
     std::string session(const std::string& rel, const SessionLayout& layout) {
-        return testing_support::writeSession(root + "/" + rel, layout);
+        return testing_support::writeSession(native(root + "/" + rel), layout);
     }
     std::string session(const std::string& rel) {
         return session(rel, namedSession(rel.substr(rel.find_last_of('/') + 1)));
@@ -71,14 +70,15 @@ TEST_F(SearchTest, SubdirectorySessionsInListingOrderWithSortedFileLists) {
     session("a");
     session("C");
     EXPECT_EQ(search({root}), added("C") + added("a") + added("b"));
-    EXPECT_EQ(paths(), (Strings{root + "/C/", root + "/a/", root + "/b/"}));
+    EXPECT_EQ(paths(), (Strings{native(root + "/C/"), native(root + "/a/"), native(root + "/b/")}));
     EXPECT_EQ(found.entries[2].dataFiles,
-              (Strings{"data.000/A.CSV", "data.000/c.csv", "data.001/b.csv", "data/z.csv"}));
+              (Strings{native("data.000/A.CSV"), native("data.000/c.csv"), native("data.001/b.csv"),
+                       native("data/z.csv")}));
     EXPECT_TRUE(found.entries[2].waveFiles.empty());
     search({root}, false, true);
     // As with the level files, wave files may be in any of the data directories.
     EXPECT_EQ(found.entries[2].waveFiles,
-              (Strings{"data.000/1.WAV", "data.001/2.wav", "data/a.wav"}));
+              (Strings{native("data.000/1.WAV"), native("data.001/2.wav"), native("data/a.wav")}));
 }
 
 TEST_F(SearchTest, CandidatesThatAreNotSessions) {
@@ -96,9 +96,10 @@ TEST_F(SearchTest, CandidatesThatAreNotSessions) {
     const std::string parent = std::string(246 - root.size(), 'd');
     session(parent + "/longsession");
     session(parent + "/longsessio");
-    EXPECT_EQ(search({root, root + "/" + parent}, false, true),
-              added("longsessio") + "ERR: Session path " + root + "/" + parent +
-                  "/longsession/ is longer than 259 characters - session not added\r\n");
+    EXPECT_EQ(search({root, native(root + "/" + parent)}, false, true),
+              added("longsessio") + "ERR: Session path " +
+                  native(root + "/" + parent + "/longsession/") +
+                  " is longer than 259 characters - session not added\r\n");
 }
 
 TEST_F(SearchTest, NestedSessionsOnlyWithRecursionAndNoLinkLoops) {
@@ -107,20 +108,25 @@ TEST_F(SearchTest, NestedSessionsOnlyWithRecursionAndNoLinkLoops) {
     session("S0");
     testing_support::TempDir other;
     testing_support::writeSession(other / "S3", namedSession("S3"));
-    ASSERT_EQ(::symlink(root.c_str(), (root + "/loop").c_str()), 0);
-    ASSERT_EQ(::symlink(other.path().c_str(), (root + "/link").c_str()), 0);
+    // Where there are no symbolic links, only the nesting is tested.
+    const bool links = testing_support::makeSymlink(root, native(root + "/loop")) &&
+                       testing_support::makeSymlink(other.path(), native(root + "/link"));
     EXPECT_EQ(search({root}), added("S0"));
-    EXPECT_EQ(search({root}, true), added("S0") + added("S1") + added("S2") + added("S3"));
-    EXPECT_EQ(paths(), (Strings{root + "/S0/", root + "/group/S1/", root + "/group/S1/inner/S2/",
-                                real(other.path()) + "/S3/"}));
+    EXPECT_EQ(search({root}, true),
+              added("S0") + added("S1") + added("S2") + (links ? added("S3") : ""));
+    Strings expected{native(root + "/S0/"), native(root + "/group/S1/"),
+                     native(root + "/group/S1/inner/S2/")};
+    if (links) expected.push_back(native(real(other.path()) + "/S3/"));
+    EXPECT_EQ(paths(), expected);
 }
 
 TEST_F(SearchTest, SearchPathThatIsItselfASession) {
     testing_support::CurrentDirGuard guard;
     session("top");
     ASSERT_TRUE(platform::setCurrentDirectory(root));
-    EXPECT_EQ(search({"top", root + "/top/"}), added("top") + duplicate(root + "/top/"));
-    EXPECT_EQ(paths(), Strings{"top/"});
+    const std::string top = native(root + "/top/");
+    EXPECT_EQ(search({"top", top}), added("top") + duplicate(top));
+    EXPECT_EQ(paths(), Strings{native("top/")});
     std::string cwd;
     ASSERT_TRUE(platform::getCurrentDirectory(cwd));
     EXPECT_EQ(cwd, root);
@@ -131,25 +137,29 @@ TEST_F(SearchTest, SearchPathThatIsItselfASession) {
 TEST_F(SearchTest, LastCandidateDecidesWhetherTheSearchPathIsTested) {
     session("P");
     session("P/A");
-    EXPECT_EQ(search({root + "/P"}), added("A"));
+    const std::string p = native(root + "/P");
+    EXPECT_EQ(search({p}), added("A"));
     SessionLayout refused = namedSession("Z");
     refused.writeInfo = false;
     session("P/Z", refused);
-    EXPECT_EQ(search({root + "/P"}), added("A") + added(root + "/P"));
+    EXPECT_EQ(search({p}), added("A") + added(p));
 }
 
 TEST_F(SearchTest, DuplicatesCompareWholeDirectories) {
     session("x/S1");
     session("x/S10");
-    const std::string x = root + "/x";
-    EXPECT_EQ(search({x + "/S10", x + "/S1"}), added(x + "/S10") + added(x + "/S1"));
-    EXPECT_EQ(search({x, x + "/./S1/"}), added("S1") + added("S10") + duplicate(x + "/./S1/"));
+    const std::string x = native(root + "/x");
+    const std::string s1 = native(x + "/S1"), s10 = native(x + "/S10"),
+                      dotS1 = native(x + "/./S1/");
+    EXPECT_EQ(search({s10, s1}), added(s10) + added(s1));
+    EXPECT_EQ(search({x, dotS1}), added("S1") + added("S10") + duplicate(dotS1));
     const SessionLayout renamed = namedSession("not the directory name");
     session("y/S2", renamed);
-    EXPECT_EQ(search({root + "/y/S2", root + "/y"}), added(root + "/y/S2") + duplicate("S2"));
+    const std::string y = native(root + "/y"), s2 = native(root + "/y/S2");
+    EXPECT_EQ(search({s2, y}), added(s2) + duplicate("S2"));
     // A subdirectory named like an accepted session is a duplicate whatever it holds.
     session("z/S10", renamed);
-    EXPECT_EQ(search({x, root + "/z"}), added("S1") + added("S10") + duplicate("S10"));
+    EXPECT_EQ(search({x, native(root + "/z")}), added("S1") + added("S10") + duplicate("S10"));
 }
 
 TEST_F(SearchTest, TableLimitRefusesFurtherSessions) {
@@ -165,9 +175,9 @@ TEST_F(SearchTest, TableLimitRefusesFurtherSessions) {
 }
 
 TEST(SessionSearchParts, PathsAndFileOrder) {
-    EXPECT_EQ(orv::buildSessionPath("S1", false, "/"), "/S1/");  // a root parent
-    EXPECT_EQ(orv::buildSessionPath("S1", false, "/data"), "/data/S1/");
-    EXPECT_EQ(orv::buildSessionPath("rel/S1/", true, ""), "rel/S1/");
+    EXPECT_EQ(orv::buildSessionPath("S1", false, native("/")), native("/S1/"));  // a root parent
+    EXPECT_EQ(orv::buildSessionPath("S1", false, native("/data")), native("/data/S1/"));
+    EXPECT_EQ(orv::buildSessionPath(native("rel/S1/"), true, ""), native("rel/S1/"));
     EXPECT_EQ(orv::comparePrefix("data", "data.000"), 0);
     EXPECT_GT(orv::comparePrefix("data.000", "data"), 0);
     EXPECT_GT(orv::comparePrefix("\xe9", "z"), 0);  // bytes compare unsigned

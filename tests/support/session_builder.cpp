@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
 
 #include "support/test_support.h"
 
@@ -86,7 +87,7 @@ std::string writeSession(const std::string& dir, const SessionLayout& layout) {
     makeDirs(dir);
     if (layout.writeInfo) {
         std::string infName = layout.infName;
-        if (infName.empty()) infName = dir.substr(dir.find_last_of('/') + 1) + ".inf";
+        if (infName.empty()) infName = std::filesystem::path(dir).filename().string() + ".inf";
         writeFile(dir + "/" + infName, infoFileText(layout.info));
     }
     for (const LevelFileLayout& file : layout.levelFiles) {

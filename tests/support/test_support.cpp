@@ -1,29 +1,36 @@
 #include "support/test_support.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 #include "app/run_state.h"
 #include "platform/console.h"
-
-extern char** environ;
+#include "platform/directory.h"
+#include "platform/files.h"
+#include "platform/path.h"
 
 namespace testing_support {
 
 namespace fs = std::filesystem;
 
+// A random name, retried until create_directory makes a new directory: no two tests running
+// at once (ctest -j) can share one.
 TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "orv_test_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    const fs::path base = fs::temp_directory_path();
+    std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path candidate = base / ("orv_test_" + std::to_string(random()));
+        // Canonical as the tool resolves directories, so that paths the tool prints can be
+        // compared with paths built from this one.
+        if (fs::create_directory(candidate) &&
+            platform::canonicalDirectory(candidate.make_preferred().string(), path_))
+            return;
+    }
+    throw std::runtime_error("cannot create a temporary directory in " + base.string());
 }
 
 TempDir::~TempDir() {
@@ -31,7 +38,21 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
-std::string TempDir::operator/(const std::string& relative) const { return path_ + "/" + relative; }
+std::string TempDir::operator/(const std::string& relative) const {
+    return native(path_ + "/" + relative);
+}
+
+std::string native(std::string path) {
+    std::replace(path.begin(), path.end(), '/', platform::kPathSeparator);
+    return path;
+}
+
+unsigned resultFileError(const std::string& path) {
+    int error = 0;
+    if (platform::createResultFile(path, &error).valid())
+        throw std::runtime_error(path + " could be created");
+    return static_cast<unsigned>(error);
+}
 
 void makeDirs(const std::string& path) { fs::create_directories(path); }
 
@@ -75,38 +96,6 @@ RunResult runTool(const std::vector<std::string>& args, const orv::RunEnvironmen
     orv::RunEnvironment env = environment;
     env.filterErrorPause = std::chrono::milliseconds(0);
     r.status = orv::runOrvCmd(static_cast<int>(argv.size() - 1), argv.data(), console, env);
-    return r;
-}
-
-RunResult runToolProcess(const std::vector<std::string>& args) {
-    int fds[2];
-    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<std::string> all{ORV_CMD_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, ORV_CMD_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (rc != 0) {
-        ::close(fds[0]);
-        throw std::runtime_error("cannot start orv_cmd");
-    }
-    RunResult r;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-        r.output.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     return r;
 }
 

@@ -18,12 +18,29 @@ public:
     ~TempDir();
 
     const std::string& path() const { return path_; }
-    // path()/relative
+    // path()/relative, with this platform's separators (as native() gives them).
     std::string operator/(const std::string& relative) const;
 
 private:
     std::string path_;
 };
+
+// `path` with every '/' turned into this platform's separator: a path as the tool prints it
+// when it builds the path itself.
+std::string native(std::string path);
+
+// The error code the platform reports when `path` cannot be created as a result file (the
+// number messages such as "Unable to open %s : %u" carry). Throws when it can be created.
+unsigned resultFileError(const std::string& path);
+
+// Makes a FIFO at `path`; false on a platform whose file system has none (the caller then
+// leaves out the case that needs it).
+bool makeFifo(const std::string& path);
+// Makes a symbolic link at `link` to `target`; false where tests cannot make links.
+bool makeSymlink(const std::string& target, const std::string& link);
+
+// A file of `size` bytes that takes no disk space (its length set, nothing written).
+void makeSparseFile(const std::string& path, unsigned long long size);
 
 // Creates the parent directories as needed.
 void writeFile(const std::string& path, const std::string& content);
@@ -44,7 +61,7 @@ RunResult runTool(const std::vector<std::string>& args, int vectorStartupStatus 
 RunResult runTool(const std::vector<std::string>& args, const orv::RunEnvironment& environment);
 
 // Runs the real orv_cmd executable and captures its standard output and exit status
-// (the low 8 bits, as a shell sees them).
+// (the low 8 bits, as a shell sees them). One implementation per platform, process_*.cpp.
 RunResult runToolProcess(const std::vector<std::string>& args);
 
 // Restores the current directory when it goes out of scope.

@@ -11,6 +11,7 @@
 
 #include "dsp.h"
 #include "level_meter.h"
+#include "platform/directory.h"
 #include "session_files.h"
 #include "sound_scene.h"
 #include "wave_writer.h"
@@ -88,7 +89,7 @@ void addRecording(SessionPlan& plan, const DemoOptions& o, std::int64_t firstRec
 // start being its name time less the pre-record length, so its audio begins at its start.
 SessionPlan planSession(const DemoOptions& o, const SoundScene& scene) {
     SessionPlan plan;
-    plan.sessionDir = o.outDir + "/" + o.name;
+    plan.sessionDir = platform::joinPath(o.outDir, o.name);
     plan.startSeconds = *toSeconds(o.start);
     plan.recordCount = o.durationSeconds * 10;
     plan.preRecordSeconds = preRecordOf(o);
@@ -156,7 +157,7 @@ public:
           response_(measureSourceResponse()),
           gain_(static_cast<float>(std::pow(
               10.0, static_cast<double>(0.05F * readDecimalAsLogger(plan.calibrationText))))),
-          levels_(plan.sessionDir + "/" + kDataDir, o.name, kSerialNumber,
+          levels_(platform::joinPath(plan.sessionDir, kDataDir), o.name, kSerialNumber,
                   plan.startSeconds * 10 + 1, o.seed),
           model_(scene, response_, o.seed) {}
 
@@ -240,8 +241,8 @@ private:
                         wave->close();
                         ++part;
                     }
-                    wave = std::make_unique<WaveWriter>(plan_.sessionDir + "/" + kDataDir + "/" +
-                                                        r.parts[part].name);
+                    wave = std::make_unique<WaveWriter>(platform::joinPath(
+                        platform::joinPath(plan_.sessionDir, kDataDir), r.parts[part].name));
                 }
                 wave->write(samples.data() + k * kPeriodSamples, kPeriodSamples);
             }

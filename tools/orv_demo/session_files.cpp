@@ -6,6 +6,7 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "platform/directory.h"
 #include "random.h"
 
 namespace orv_demo {
@@ -123,7 +124,7 @@ void HourlyLevelWriter::startHour(std::int64_t hourIndex) {
 }
 
 void HourlyLevelWriter::writeHour() {
-    writeWhole(dataDir_ + "/" + name_, text_);
+    writeWhole(platform::joinPath(dataDir_, name_), text_);
     fileNames_.push_back(name_);
     text_.clear();
 }

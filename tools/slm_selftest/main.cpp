@@ -2,9 +2,12 @@
 // IEC 61672-1 class 1 limits, and every octave and third-octave band against the
 // IEC 61260-1 class 1 mask, measured with sine tones on the implemented multirate bank.
 //
-// Usage: slm_selftest [--summary]   (--summary: one line per band instead of every point)
+// Usage: slm_selftest [--summary] [--time]
+//   --summary: one line per band instead of every point
+//   --time: also prints the seconds the measurements took (standard error), to compare builds
 // Exit status 0 when everything is inside the limits, 1 otherwise.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -133,7 +136,15 @@ double printBank(OctaveFilter::Bank kind, bool summary) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool summary = argc > 1 && std::strcmp(argv[1], "--summary") == 0;
+    bool summary = false;
+    bool time = false;
+    for (int i = 1; i < argc; ++i) {
+        summary = summary || std::strcmp(argv[i], "--summary") == 0;
+        time = time || std::strcmp(argv[i], "--time") == 0;
+    }
+    // Fully buffered: some C libraries write an unbuffered stream one character at a time.
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    const auto start = std::chrono::steady_clock::now();
     std::printf("Level library conformance at 48000 Hz\n");
     double worst = printWeighting(FWeight::A);
     worst = std::min(worst, printWeighting(FWeight::C));
@@ -141,5 +152,9 @@ int main(int argc, char** argv) {
     worst = std::min(worst, printBank(OctaveFilter::Bank::Third, summary));
     std::printf("\n%s: worst margin over all tables %.2f dB\n", worst >= 0 ? "PASS" : "FAIL",
                 worst);
+    if (time) {
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        std::fprintf(stderr, "measurements took %.3f s\n", took.count());
+    }
     return worst >= 0 ? 0 : 1;
 }

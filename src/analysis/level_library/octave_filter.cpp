@@ -1,6 +1,7 @@
 #include "octave_filter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -42,13 +43,30 @@ double omegaOf(unsigned b, double x) {
                      (std::pow(kG, x) - 1.0);
 }
 
+// The normalised frequencies of the mask's breakpoints for b bands per octave (1 or 3), taken
+// once: the dense mask checks of the design ask for limits thousands of times.
+struct MaskOmegas {
+    std::array<double, std::size(kPassBand)> pass;
+    std::array<double, std::size(kStopBand)> stop;
+};
+const MaskOmegas& maskOmegas(unsigned b) {
+    static const auto make = [](unsigned bands) {
+        MaskOmegas m{};
+        for (std::size_t i = 0; i < m.pass.size(); ++i) m.pass[i] = omegaOf(bands, kPassBand[i].x);
+        for (std::size_t i = 0; i < m.stop.size(); ++i) m.stop[i] = omegaOf(bands, kStopBand[i].x);
+        return m;
+    };
+    static const MaskOmegas kOctave = make(1);
+    static const MaskOmegas kThird = make(3);
+    return b == 1 ? kOctave : kThird;
+}
+
 template <std::size_t N>
-OctaveFilter::Limits interpolate(const Breakpoint (&table)[N], unsigned b, double omega) {
+OctaveFilter::Limits interpolate(const Breakpoint (&table)[N], const std::array<double, N>& o,
+                                 double omega) {
     for (std::size_t i = 0; i + 1 < N; ++i) {
-        const double o0 = omegaOf(b, table[i].x);
-        const double o1 = omegaOf(b, table[i + 1].x);
-        if (omega <= o1) {
-            const double t = std::log(omega / o0) / std::log(o1 / o0);
+        if (omega <= o[i + 1]) {
+            const double t = std::log(omega / o[i]) / std::log(o[i + 1] / o[i]);
             const double lo = table[i].minDb + t * (table[i + 1].minDb - table[i].minDb);
             const double hi = std::isinf(table[i].maxDb)
                                   ? kInf
@@ -164,13 +182,14 @@ double OctaveFilter::midBandFrequency(Bank bank, unsigned band) {
 }
 
 OctaveFilter::Limits OctaveFilter::class1Limits(Bank bank, double omega) {
-    const unsigned b = bandsPerOctave(bank);
+    const MaskOmegas& o = maskOmegas(bandsPerOctave(bank));
     if (omega < 1.0) omega = 1.0 / omega;
-    const double edge = omegaOf(b, 0.5);
+    const double edge = o.pass.back();  // x = 0.5, where the stop band begins
     if (std::abs(omega - edge) <= 1e-12 * edge) {
         return {kStopBand[0].minDb, kPassBand[4].maxDb};
     }
-    return omega < edge ? interpolate(kPassBand, b, omega) : interpolate(kStopBand, b, omega);
+    return omega < edge ? interpolate(kPassBand, o.pass, omega)
+                        : interpolate(kStopBand, o.stop, omega);
 }
 
 std::vector<double> OctaveFilter::maskBreakpoints(Bank bank) {
@@ -292,6 +311,35 @@ void OctaveFilter::process(const float* in, std::size_t n, Sink& sink) {
 
 namespace {
 
+// sin and cos of step * i for i = 0, 1, 2, ... by rotation, restarted from the C library's
+// values every 1024 samples so that rounding cannot build up. Two library calls per sample
+// would cost more than the filtering (several times more with some C libraries).
+class Oscillator {
+public:
+    explicit Oscillator(double step)
+        : step_(step), cosStep_(std::cos(step)), sinStep_(std::sin(step)) {}
+    // Moves to sample i (called with i = 0, 1, 2, ... in turn).
+    void advance(std::size_t i) {
+        if (i % 1024 == 0) {
+            sin_ = std::sin(step_ * static_cast<double>(i));
+            cos_ = std::cos(step_ * static_cast<double>(i));
+        } else {
+            const double s = sin_ * cosStep_ + cos_ * sinStep_;
+            cos_ = cos_ * cosStep_ - sin_ * sinStep_;
+            sin_ = s;
+        }
+    }
+    double sin() const { return sin_; }
+    double cos() const { return cos_; }
+
+private:
+    double step_;
+    double cosStep_;
+    double sinStep_;
+    double sin_ = 0.0;
+    double cos_ = 1.0;
+};
+
 // Mean square of each band over a window, after a settling time.
 class ToneSink : public OctaveFilter::Sink {
 public:
@@ -340,15 +388,27 @@ std::vector<double> OctaveFilter::toneResponseDb(Bank bank, double f, double set
     const std::size_t grid = std::size_t{1} << kDoubleStage;
     const std::size_t measure = std::max<std::size_t>(
         grid, static_cast<std::size_t>(std::lround(periods * kSampleRate / f / grid)) * grid);
-    std::vector<float> x(settle + measure);
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        const double t = static_cast<double>(i);
-        double gain = 1.0;
-        if (i < fade) gain = 0.5 - 0.5 * std::cos(std::numbers::pi * t / static_cast<double>(fade));
-        x[i] = static_cast<float>(gain * std::sin(2.0 * std::numbers::pi * f * t / kSampleRate));
-    }
+    // The tone goes through the bank in pieces, so no buffer of the whole signal is needed.
+    constexpr std::size_t kPiece = std::size_t{1} << 16;
+    const std::size_t total = settle + measure;
+    std::vector<float> x(std::min(total, kPiece));
+    Oscillator tone(2.0 * std::numbers::pi * f / kSampleRate);
+    Oscillator fadeIn(std::numbers::pi / static_cast<double>(std::max<std::size_t>(fade, 1)));
     ToneSink sink(filter, settle);
-    filter.process(x.data(), x.size(), sink);
+    for (std::size_t at = 0; at < total; at += x.size()) {
+        const std::size_t n = std::min(x.size(), total - at);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t i = at + k;
+            tone.advance(i);
+            double gain = 1.0;
+            if (i < fade) {
+                fadeIn.advance(i);
+                gain = 0.5 - 0.5 * fadeIn.cos();
+            }
+            x[k] = static_cast<float>(gain * tone.sin());
+        }
+        filter.process(x.data(), n, sink);
+    }
     std::vector<double> out(bandCount(bank));
     for (unsigned b = 0; b < out.size(); ++b) out[b] = 10.0 * std::log10(sink.meanSquare(b) / 0.5);
     return out;

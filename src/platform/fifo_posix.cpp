@@ -23,19 +23,19 @@ bool FifoWriter::open(const std::string& name) {
         ::close(fd);
         return false;
     }
-    fd_ = fd;
+    handle_ = fd;
     return true;
 }
 
 bool FifoWriter::write(const void* data, std::size_t size) {
-    if (fd_ < 0) return false;
-    const ssize_t w = ::write(fd_, data, size);
+    if (handle_ == kNone) return false;
+    const ssize_t w = ::write(static_cast<int>(handle_), data, size);
     return w == static_cast<ssize_t>(size);
 }
 
 void FifoWriter::close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    if (handle_ != kNone) ::close(static_cast<int>(handle_));
+    handle_ = kNone;
 }
 
 }  // namespace platform

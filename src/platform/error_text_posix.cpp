@@ -1,5 +1,6 @@
 #include "platform/error_text.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace platform {
@@ -18,5 +19,7 @@ std::string errorText(int code) {
     char buffer[256] = {};
     return pickText(::strerror_r(code, buffer, sizeof buffer), buffer);
 }
+
+int nameTooLongError() { return ENAMETOOLONG; }
 
 }  // namespace platform
