@@ -20,6 +20,6 @@ if(ORV_BUILD_FUZZERS)
     message(FATAL_ERROR "ORV_BUILD_FUZZERS brings its own sanitizers: leave ORV_SANITIZE empty")
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer -g)
+                      -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
