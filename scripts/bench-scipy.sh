@@ -8,12 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 python=/usr/bin/python3
-if ! "$python" -c "import scipy.signal" >/dev/null 2>&1; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq python3-scipy
-fi
+"$python" -c "import scipy.signal" >/dev/null 2>&1 || ./scripts/install-packages.sh python3-scipy
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" --target slm_bench
 cmake -S . -B build-generic -DCMAKE_BUILD_TYPE=Release -DORV_BUILD_TESTS=OFF \

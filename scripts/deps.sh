@@ -16,10 +16,4 @@ if [ "${ORV_WITH_CHROMIUM:-0}" = 1 ] && ! command -v chromium >/dev/null 2>&1; t
   need+=(chromium)
 fi
 
-if [ ${#need[@]} -gt 0 ]; then
-  echo "Installing: ${need[*]}"
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"
-fi
+"$(dirname "$0")/install-packages.sh" ${need[@]+"${need[@]}"}

@@ -28,13 +28,10 @@ fuzzer_links() {
       clang++ -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe" 2>/dev/null
 }
 if ! fuzzer_links; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq clang
+  ./scripts/install-packages.sh clang
   # libFuzzer's runtime is only recommended by clang's packages.
   major=$(clang++ -dumpversion | cut -d. -f1)
-  fuzzer_links || DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "libclang-rt-$major-dev"
+  fuzzer_links || ./scripts/install-packages.sh "libclang-rt-$major-dev"
 fi
 
 ./scripts/deps.sh
