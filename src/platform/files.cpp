@@ -18,6 +18,22 @@ FileHandle File::release() {
     return handle;
 }
 
+ReadResult readCheckedFile(File& f, std::uint64_t size, std::uint64_t maxSize,
+                           std::vector<char>& out, int* error, int endOfFileError) {
+    if (size > maxSize) return ReadResult::TooLarge;
+    try {
+        out.resize(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return ReadResult::NoMemory;
+    }
+    int readError = 0;
+    if (f.read(out.data(), out.size(), &readError) != out.size()) {
+        if (error != nullptr) *error = readError != 0 ? readError : endOfFileError;
+        return ReadResult::ReadFailed;
+    }
+    return ReadResult::Ok;
+}
+
 ReadResult readTextFile(const std::string& path, std::string& out, std::uint64_t maxSize,
                         int* error) {
     std::vector<char> bytes;

@@ -66,6 +66,11 @@ enum class ReadResult {
 // `maxSize` bytes; nothing is allocated for a refused file.
 ReadResult readRegularFile(const std::string& path, std::vector<char>& out, std::uint64_t maxSize,
                            int* error = nullptr);
+// The end of readRegularFile once each system has checked that `f` is a regular file of
+// `size` bytes: refuses more than `maxSize` bytes, then reads them all. `endOfFileError` is
+// the system's code for a file that ended early.
+ReadResult readCheckedFile(File& f, std::uint64_t size, std::uint64_t maxSize,
+                           std::vector<char>& out, int* error, int endOfFileError);
 // readRegularFile, then as a text-mode reader does: every CR LF becomes LF, a lone CR stays.
 ReadResult readTextFile(const std::string& path, std::string& out, std::uint64_t maxSize,
                         int* error = nullptr);

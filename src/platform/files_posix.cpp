@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <new>
 
 namespace platform {
 namespace {
@@ -104,18 +103,7 @@ ReadResult readRegularFile(const std::string& path, std::vector<char>& out, std:
     }
     if (!S_ISREG(st.st_mode)) return ReadResult::NotRegular;
     const auto size = static_cast<std::uint64_t>(st.st_size);
-    if (size > maxSize) return ReadResult::TooLarge;
-    try {
-        out.resize(static_cast<std::size_t>(size));
-    } catch (const std::bad_alloc&) {
-        return ReadResult::NoMemory;
-    }
-    int readError = 0;
-    if (f.read(out.data(), out.size(), &readError) != out.size()) {
-        if (error != nullptr) *error = readError != 0 ? readError : EIO;
-        return ReadResult::ReadFailed;
-    }
-    return ReadResult::Ok;
+    return readCheckedFile(f, size, maxSize, out, error, EIO);
 }
 
 File createResultFile(const std::string& path, int* error) {

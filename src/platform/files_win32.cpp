@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <new>
 
 #include "platform/files.h"
 #include "platform/long_path_win32.h"
@@ -120,18 +119,7 @@ ReadResult readRegularFile(const std::string& path, std::vector<char>& out, std:
     }
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return ReadResult::NotRegular;
     const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-    if (size > maxSize) return ReadResult::TooLarge;
-    try {
-        out.resize(static_cast<std::size_t>(size));
-    } catch (const std::bad_alloc&) {
-        return ReadResult::NoMemory;
-    }
-    int readError = 0;
-    if (f.read(out.data(), out.size(), &readError) != out.size()) {
-        if (error != nullptr) *error = readError != 0 ? readError : ERROR_HANDLE_EOF;
-        return ReadResult::ReadFailed;
-    }
-    return ReadResult::Ok;
+    return readCheckedFile(f, size, maxSize, out, error, ERROR_HANDLE_EOF);
 }
 
 File createResultFile(const std::string& path, int* error) {
