@@ -5,8 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
-
 #include "support/test_support.h"
 
 namespace {
@@ -23,18 +21,10 @@ TEST(ProgressPipe, SendsTwelveByteMessagesToAListeningFrontEnd) {
     for (float percent : {25.0F, 50.0F, 75.0F, 100.0F}) pipe.sendProgress(percent);
 
     unsigned char bytes[64];
-    ASSERT_EQ(::read(reader, bytes, sizeof bytes), 48);
-    for (int i = 0; i < 4; ++i) {
-        std::uint32_t code = 99;
-        std::uint32_t length = 0;
-        float percent = 0;
-        std::memcpy(&code, bytes + 12 * i, 4);
-        std::memcpy(&length, bytes + 12 * i + 4, 4);
-        std::memcpy(&percent, bytes + 12 * i + 8, 4);
-        EXPECT_EQ(code, 0U);
-        EXPECT_EQ(length, 12U);
-        EXPECT_EQ(percent, 25.0F * static_cast<float>(i + 1));
-    }
+    const auto got = ::read(reader, bytes, sizeof bytes);
+    ASSERT_GE(got, 0);
+    testing_support::expectProgressMessages(bytes, static_cast<std::size_t>(got),
+                                            {25.0F, 50.0F, 75.0F, 100.0F});
     // A front end that goes away must not end the run.
     ::close(reader);
     pipe.sendProgress(10.0F);

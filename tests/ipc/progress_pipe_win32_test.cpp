@@ -3,9 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "ipc/progress_pipe.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -30,18 +29,7 @@ TEST(ProgressPipeWin32, SendsTwelveByteMessagesToAListeningFrontEnd) {
     unsigned char bytes[64];
     DWORD got = 0;
     ASSERT_NE(::ReadFile(server, bytes, sizeof bytes, &got, nullptr), 0);
-    ASSERT_EQ(got, 48U);
-    for (int i = 0; i < 4; ++i) {
-        std::uint32_t code = 99;
-        std::uint32_t length = 0;
-        float percent = 0;
-        std::memcpy(&code, bytes + 12 * i, 4);
-        std::memcpy(&length, bytes + 12 * i + 4, 4);
-        std::memcpy(&percent, bytes + 12 * i + 8, 4);
-        EXPECT_EQ(code, 0U);
-        EXPECT_EQ(length, 12U);
-        EXPECT_EQ(percent, 25.0F * static_cast<float>(i + 1));
-    }
+    testing_support::expectProgressMessages(bytes, got, {25.0F, 50.0F, 75.0F, 100.0F});
     // A front end that goes away must not end the run.
     ::CloseHandle(server);
     pipe.sendProgress(10.0F);

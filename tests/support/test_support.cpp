@@ -1,6 +1,10 @@
 #include "support/test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -103,6 +107,22 @@ CurrentDirGuard::CurrentDirGuard() : saved_(fs::current_path().string()) {}
 CurrentDirGuard::~CurrentDirGuard() {
     std::error_code ec;
     fs::current_path(saved_, ec);
+}
+
+void expectProgressMessages(const unsigned char* bytes, std::size_t size,
+                            const std::vector<float>& percents) {
+    ASSERT_EQ(size, 12 * percents.size());
+    for (std::size_t i = 0; i < percents.size(); ++i) {
+        std::uint32_t code = 99;
+        std::uint32_t length = 0;
+        float percent = 0;
+        std::memcpy(&code, bytes + 12 * i, 4);
+        std::memcpy(&length, bytes + 12 * i + 4, 4);
+        std::memcpy(&percent, bytes + 12 * i + 8, 4);
+        EXPECT_EQ(code, 0U);
+        EXPECT_EQ(length, 12U);
+        EXPECT_EQ(percent, percents[i]);
+    }
 }
 
 }  // namespace testing_support

@@ -64,6 +64,11 @@ RunResult runTool(const std::vector<std::string>& args, const orv::RunEnvironmen
 // (the low 8 bits, as a shell sees them). One implementation per platform, process_*.cpp.
 RunResult runToolProcess(const std::vector<std::string>& args);
 
+// Checks that `bytes` holds exactly one progress message per entry of `percents`, in order:
+// 12 bytes each, u32 code 0, u32 length 12, f32 percent.
+void expectProgressMessages(const unsigned char* bytes, std::size_t size,
+                            const std::vector<float>& percents);
+
 // Restores the current directory when it goes out of scope.
 class CurrentDirGuard {
 public:
