@@ -25,20 +25,6 @@ bool reportRefusedFile(platform::ReadResult result, const std::string& path,
     }
 }
 
-namespace {
-
-bool isCalendarHour(const DataFileHeader& h) {
-    platform::SystemTime t;
-    t.year = h.year;
-    t.month = h.month;
-    t.day = h.day;
-    t.hour = h.hour;
-    platform::FileTime unused = 0;
-    return platform::systemTimeToFileTime(t, unused);
-}
-
-}  // namespace
-
 LevelFileLoad decodeLevelDataFile(const std::string& path, const std::vector<char>& bytes,
                                   DataFileHeader& header, LevelRecordQueue& records,
                                   platform::Console& out) {
@@ -51,7 +37,8 @@ LevelFileLoad decodeLevelDataFile(const std::string& path, const std::vector<cha
         out.print("ERR: %s has a cut or malformed header - skipped\r\n", path.c_str());
         return LevelFileLoad::NoRecords;
     }
-    if (!isCalendarHour(header)) {
+    platform::FileTime unused = 0;
+    if (!hourStart(header, unused)) {
         out.print(
             "ERR: %s has an invalid date or hour in its header (%02u/%02u/%04u %02u) - "
             "skipped\r\n",

@@ -9,6 +9,16 @@
 // every reader below takes a position and the end of the data and never looks past it.
 
 namespace orv {
+
+bool hourStart(const DataFileHeader& h, platform::FileTime& out) {
+    platform::SystemTime t;
+    t.year = h.year;
+    t.month = h.month;
+    t.day = h.day;
+    t.hour = h.hour;
+    return platform::systemTimeToFileTime(t, out);
+}
+
 namespace {
 
 inline bool isLineEnd(char c) { return c == '\r' || c == '\n'; }

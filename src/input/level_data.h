@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/civil_time.h"
+
 namespace orv {
 
 // The six header lines of one level data file.
@@ -21,6 +23,9 @@ struct DataFileHeader {
     std::string sessionTitle;  // at most kSessionTitleSize - 1 characters
     float temperature = 0.0F;
 };
+
+// The time the header's hour starts. False when its date and hour are not a calendar time.
+bool hourStart(const DataFileHeader& h, platform::FileTime& out);
 
 // One 100 ms record.
 struct LevelRecord {

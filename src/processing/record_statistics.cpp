@@ -15,13 +15,8 @@ constexpr platform::FileTime kTicksPerHour = 3600ULL * platform::kTicksPerSecond
 constexpr platform::FileTime kUnknownHour = ~0ULL;
 
 platform::FileTime hourOf(const DataFileHeader& h) {
-    platform::SystemTime t;
-    t.year = h.year;
-    t.month = h.month;
-    t.day = h.day;
-    t.hour = h.hour;
     platform::FileTime f = 0;
-    return platform::systemTimeToFileTime(t, f) ? f : kUnknownHour;
+    return hourStart(h, f) ? f : kUnknownHour;
 }
 
 std::uint32_t tenthOfHour(const LevelRecord& r) {
