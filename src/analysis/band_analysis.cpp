@@ -4,10 +4,10 @@
 #include <cmath>
 #include <exception>
 
-#include "dsp.h"
+#include "level_library/dsp.h"
+#include "level_library/slm.h"
 #include "platform/error_text.h"
 #include "results/result_header.h"
-#include "slm.h"
 
 namespace orv {
 namespace {

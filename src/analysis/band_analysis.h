@@ -10,7 +10,7 @@
 
 #include "analysis/band_interval_result.h"
 #include "config/processing_settings.h"
-#include "leq.h"
+#include "level_library/leq.h"
 #include "platform/console.h"
 #include "processing/audio_block.h"
 #include "sessions/session_record.h"

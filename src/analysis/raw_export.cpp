@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "dsp.h"
+#include "level_library/dsp.h"
+#include "level_library/slm.h"
 #include "platform/error_text.h"
-#include "slm.h"
 
 namespace orv {
 namespace {

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "fweight.h"
+#include "level_library/fweight.h"
+#include "level_library/tweight.h"
 #include "platform/console.h"
 #include "processing/session_audio.h"
 #include "results/hourly_raw_files.h"
-#include "tweight.h"
 
 namespace orv {
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "fweight.h"
+#include "level_library/fweight.h"
+#include "level_library/tweight.h"
 #include "platform/directory.h"
 #include "platform/path.h"
 #include "sessions/search_paths.h"
-#include "tweight.h"
 
 namespace orv {
 namespace {

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <new>
 
-#include "fweight.h"
+#include "level_library/fweight.h"
+#include "level_library/tweight.h"
 #include "sessions/search_paths.h"
 #include "sessions/session_record.h"
-#include "tweight.h"
 
 namespace orv {
 

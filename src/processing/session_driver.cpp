@@ -4,12 +4,12 @@
 
 #include "analysis/raw_export.h"
 #include "input/input_file.h"
+#include "level_library/tweight.h"
 #include "platform/directory.h"
 #include "platform/system_info.h"
 #include "processing/record_statistics.h"
 #include "processing/session_audio.h"
 #include "results/session_result_files.h"
-#include "tweight.h"
 
 namespace orv {
 

@@ -1,9 +1,9 @@
 #include "results/leq_results.h"
 
-#include "fweight.h"
-#include "octave_filter.h"
+#include "level_library/fweight.h"
+#include "level_library/octave_filter.h"
+#include "level_library/tweight.h"
 #include "results/text_buffer.h"
-#include "tweight.h"
 
 namespace orv {
 

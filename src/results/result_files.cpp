@@ -1,13 +1,13 @@
 #include "results/result_files.h"
 
-#include "fweight.h"
-#include "octave_filter.h"
+#include "level_library/fweight.h"
+#include "level_library/octave_filter.h"
+#include "level_library/tweight.h"
 #include "platform/directory.h"
 #include "platform/error_text.h"
 #include "platform/path.h"
 #include "results/result_header.h"
 #include "results/text_buffer.h"
-#include "tweight.h"
 
 namespace orv {
 

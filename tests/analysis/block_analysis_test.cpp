@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "analysis/block_worker.h"
-#include "slm.h"
+#include "level_library/slm.h"
 #include "support/test_support.h"
 #include "support/wave_builder.h"
 

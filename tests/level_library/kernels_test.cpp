@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "kernels.h"
+#include "level_library/kernels.h"
+#include "level_library/sos.h"
 #include "signals.h"
-#include "sos.h"
 
 namespace SlmLibrary {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
-#include "dsp.h"
+#include "level_library/dsp.h"
+#include "level_library/slm.h"
 #include "signals.h"
-#include "slm.h"
 
 namespace SlmLibrary {
 namespace {

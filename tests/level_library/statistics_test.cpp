@@ -7,10 +7,10 @@
 #include <limits>
 #include <vector>
 
-#include "dsp.h"
-#include "leq.h"
-#include "level_histogram.h"
-#include "stats.h"
+#include "level_library/dsp.h"
+#include "level_library/leq.h"
+#include "level_library/level_histogram.h"
+#include "level_library/stats.h"
 
 namespace SlmLibrary {
 namespace {

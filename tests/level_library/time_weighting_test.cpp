@@ -6,8 +6,8 @@
 #include <numbers>
 #include <vector>
 
+#include "level_library/tweight.h"
 #include "reference_csv.h"
-#include "tweight.h"
 
 namespace SlmLibrary {
 namespace {

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "fweight.h"
+#include "level_library/fweight.h"
 #include "reference_csv.h"
 #include "signals.h"
 

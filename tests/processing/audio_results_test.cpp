@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <numbers>
 
-#include "fweight.h"
+#include "level_library/fweight.h"
 #include "support/result_csv.h"
 #include "support/session_builder.h"
 #include "support/test_support.h"

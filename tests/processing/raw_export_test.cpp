@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "fweight.h"
 #include "input/level_data.h"
+#include "level_library/fweight.h"
 #include "support/session_builder.h"
 #include "support/test_support.h"
 #include "support/wave_builder.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "dsp.h"
+#include "level_library/dsp.h"
 #include "level_meter.h"
 #include "platform/directory.h"
 #include "session_files.h"

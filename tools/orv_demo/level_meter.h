@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "fweight.h"
-#include "tweight.h"
+#include "level_library/fweight.h"
+#include "level_library/tweight.h"
 
 namespace orv_demo {
 

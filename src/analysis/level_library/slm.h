@@ -70,13 +70,13 @@
 #include <memory>
 #include <vector>
 
-#include "band_levels.h"
-#include "fweight.h"
-#include "ipp_buffer.h"
-#include "leq.h"
-#include "octave_filter.h"
-#include "sos.h"
-#include "tweight.h"
+#include "level_library/band_levels.h"
+#include "level_library/fweight.h"
+#include "level_library/ipp_buffer.h"
+#include "level_library/leq.h"
+#include "level_library/octave_filter.h"
+#include "level_library/sos.h"
+#include "level_library/tweight.h"
 
 namespace SlmLibrary {
 
