@@ -12,8 +12,8 @@
 #include "ipc/progress_pipe.h"
 #include "platform/console.h"
 #include "platform/thread_pool.h"
-#include "results/result_files.h"
 #include "results/result_header.h"
+#include "results/result_naming.h"
 #include "sessions/session_record.h"
 
 namespace orv {

@@ -11,8 +11,8 @@
 
 #include "analysis/band_interval_result.h"
 #include "results/leq_results.h"
-#include "results/result_files.h"
 #include "results/result_header.h"
+#include "results/result_naming.h"
 
 namespace orv {
 

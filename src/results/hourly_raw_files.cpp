@@ -1,6 +1,6 @@
 #include "results/hourly_raw_files.h"
 
-#include "results/result_files.h"
+#include "results/result_naming.h"
 #include "results/text_buffer.h"
 
 namespace orv {

@@ -9,7 +9,7 @@
 
 #include "input/level_data.h"
 #include "platform/civil_time.h"
-#include "results/result_files.h"
+#include "results/result_naming.h"
 
 namespace orv {
 

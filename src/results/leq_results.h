@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/civil_time.h"
-#include "results/result_files.h"
 #include "results/result_header.h"
+#include "results/result_naming.h"
 
 namespace orv {
 

@@ -9,7 +9,7 @@
 #include "results/band_results.h"
 #include "results/general_results.h"
 #include "results/leq_results.h"
-#include "results/result_files.h"
+#include "results/result_naming.h"
 
 namespace orv {
 

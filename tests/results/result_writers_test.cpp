@@ -6,8 +6,8 @@
 #include "platform/error_text.h"
 #include "results/general_results.h"
 #include "results/leq_results.h"
-#include "results/result_files.h"
 #include "results/result_header.h"
+#include "results/result_naming.h"
 #include "support/test_support.h"
 
 namespace {

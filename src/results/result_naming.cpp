@@ -1,4 +1,4 @@
-#include "results/result_files.h"
+#include "results/result_naming.h"
 
 #include "level_library/fweight.h"
 #include "level_library/octave_filter.h"
