@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <set>
 #include <string>
 
 #include "analysis/band_analysis.h"
@@ -20,8 +19,6 @@ struct AnalysisRunState {
     std::atomic<bool> filterErrorShown{false};
     // Pause after the explanation, so that it can be read before the run goes on.
     std::chrono::milliseconds filterErrorPause{1000};
-    // Hourly raw level files written so far (driver thread only).
-    std::set<std::string> rawFilesWritten;
 };
 
 class BlockWorker {

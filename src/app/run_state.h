@@ -6,7 +6,7 @@
 #include "config/processing_settings.h"
 #include "platform/console.h"
 #include "processing/session_driver.h"
-#include "results/result_naming.h"
+#include "results/run_results.h"
 #include "sessions/search_paths.h"
 #include "sessions/session_record.h"
 

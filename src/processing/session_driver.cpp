@@ -67,7 +67,7 @@ void SessionProcessor::processSession(const SessionRecord& session, ProgressPipe
     PendingIntervalMap pending(files.bands, leqOn ? &files.leq : nullptr);
     const BlockWorker worker(analysis, pending, analysisState_, out_);
     // The hourly raw levels, from every block before it is queued.
-    HourlyRawFiles rawFiles(files.naming().directory(), analysisState_.rawFilesWritten, results_);
+    HourlyRawFiles rawFiles(files.naming().directory(), results_);
     std::optional<RawLevelExport> rawExport;
     if (settings_.rawLevelCsv != 0) {
         rawExport.emplace(analysis.calibrationGain, analysis.rangeMultiplier, rawFiles, out_);

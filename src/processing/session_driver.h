@@ -13,7 +13,7 @@
 #include "platform/console.h"
 #include "platform/thread_pool.h"
 #include "results/result_header.h"
-#include "results/result_naming.h"
+#include "results/run_results.h"
 #include "sessions/session_record.h"
 
 namespace orv {

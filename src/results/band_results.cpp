@@ -1,17 +1,12 @@
 #include "results/band_results.h"
 
 #include "level_library/fweight.h"
-#include "level_library/octave_filter.h"
 #include "level_library/tweight.h"
+#include "results/result_names.h"
 #include "results/text_buffer.h"
 
 namespace orv {
 namespace {
-
-const char* bandName(std::uint32_t band, std::uint32_t bandCount) {
-    return bandCount == 36 ? SlmLibrary::OctaveFilter::getThirdName(band)
-                           : SlmLibrary::OctaveFilter::getFullName(band);
-}
 
 bool writeAll(ResultFile& file, const std::string& text) { return file.write(text); }
 

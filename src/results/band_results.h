@@ -11,6 +11,7 @@
 
 #include "analysis/band_interval_result.h"
 #include "results/leq_results.h"
+#include "results/result_file.h"
 #include "results/result_header.h"
 #include "results/result_naming.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "results/result_file.h"
 #include "results/result_header.h"
-#include "results/result_naming.h"
 
 namespace orv {
 

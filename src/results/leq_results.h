@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/civil_time.h"
+#include "results/result_file.h"
 #include "results/result_header.h"
 #include "results/result_naming.h"
 

@@ -1,5 +1,7 @@
 #include "results/session_result_files.h"
 
+#include "results/result_names.h"
+
 namespace orv {
 
 SessionResultFiles::SessionResultFiles(ProcessingSettings& settings, std::string sessionFileName,

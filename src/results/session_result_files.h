@@ -10,6 +10,7 @@
 #include "results/general_results.h"
 #include "results/leq_results.h"
 #include "results/result_naming.h"
+#include "results/run_results.h"
 
 namespace orv {
 

@@ -1,0 +1,15 @@
+// The name tables of the result files: filter names, octave labels and band names.
+#pragma once
+
+#include <cstdint>
+
+namespace orv {
+
+// "ERR", "LPF", "HPF", "BPF", "BSF", "IIR", "APF" by filter type.
+const char* filterName(std::uint32_t type);
+// "3OCT" for 36 bands, else "1OCT".
+const char* octaveLabel(std::uint32_t bandCount);
+// The band's name ("6.3Hz", "1kHz") in a bank of 36 third octaves, else of 12 octaves.
+const char* bandName(std::uint32_t band, std::uint32_t bandCount);
+
+}  // namespace orv
