@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "analysis/raw_export.h"
 #include "app/run_state.h"
 #include "input/level_data.h"
 #include "platform/files.h"
+#include "processing/raw_export.h"
 #include "processing/session_audio.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "analysis/audio_block.h"
 #include "analysis/band_interval_result.h"
 #include "config/processing_settings.h"
 #include "level_library/leq.h"
 #include "platform/console.h"
-#include "processing/audio_block.h"
 #include "sessions/session_record.h"
 
 namespace orv {

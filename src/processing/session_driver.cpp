@@ -2,11 +2,11 @@
 
 #include <optional>
 
-#include "analysis/raw_export.h"
 #include "input/input_file.h"
 #include "level_library/tweight.h"
 #include "platform/directory.h"
 #include "platform/system_info.h"
+#include "processing/raw_export.h"
 #include "processing/record_statistics.h"
 #include "processing/session_audio.h"
 #include "results/session_result_files.h"

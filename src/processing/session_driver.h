@@ -6,12 +6,12 @@
 #include <memory>
 #include <vector>
 
-#include "analysis/block_worker.h"
 #include "config/processing_settings.h"
 #include "input/level_data.h"
 #include "ipc/progress_pipe.h"
 #include "platform/console.h"
 #include "platform/thread_pool.h"
+#include "processing/block_worker.h"
 #include "results/result_header.h"
 #include "results/run_results.h"
 #include "sessions/session_record.h"

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "analysis/block_worker.h"
 #include "level_library/slm.h"
+#include "processing/block_worker.h"
 #include "support/test_support.h"
 #include "support/wave_builder.h"
 

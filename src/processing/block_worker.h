@@ -6,9 +6,9 @@
 #include <chrono>
 #include <string>
 
+#include "analysis/audio_block.h"
 #include "analysis/band_analysis.h"
 #include "platform/console.h"
-#include "processing/audio_block.h"
 #include "results/band_results.h"
 
 namespace orv {

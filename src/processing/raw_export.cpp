@@ -1,4 +1,4 @@
-#include "analysis/raw_export.h"
+#include "processing/raw_export.h"
 
 #include <algorithm>
 
