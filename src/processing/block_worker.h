@@ -9,7 +9,7 @@
 #include "analysis/audio_block.h"
 #include "analysis/band_analysis.h"
 #include "platform/console.h"
-#include "results/band_results.h"
+#include "processing/pending_interval_map.h"
 
 namespace orv {
 

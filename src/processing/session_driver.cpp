@@ -6,6 +6,7 @@
 #include "level_library/tweight.h"
 #include "platform/directory.h"
 #include "platform/system_info.h"
+#include "processing/pending_interval_map.h"
 #include "processing/raw_export.h"
 #include "processing/record_statistics.h"
 #include "processing/session_audio.h"
