@@ -15,8 +15,8 @@
 
 #include "orv_demo/civil_time.h"
 #include "orv_demo/demo_session.h"
-#include "orv_demo/level_meter.h"
 #include "orv_demo/session_files.h"
+#include "orv_demo/sound_scene.h"
 #include "support/test_support.h"
 #include "support/wave_builder.h"
 
@@ -309,15 +309,16 @@ TEST(DemoTriggeredSession, RecordingsHoldTheAudioOfTheirRecords) {
         std::vector<float> calibrated(w.samples.size());
         for (std::size_t i = 0; i < calibrated.size(); ++i)
             calibrated[i] = static_cast<float>(w.samples[i]) * calibrationGain(20.0);
-        std::vector<PeriodPowers> periods;
-        LevelMeter meter;
-        meter.process(calibrated.data(), calibrated.size(), periods);
+        std::vector<orv::RawPeriodPowers> periods;
+        orv::RawLevelMeter meter;
+        meter.process(calibrated.data(), calibrated.size() / kPeriodSamples, periods);
         const auto first = static_cast<std::size_t>(start * 10);
         ASSERT_LE(first + periods.size(), rows.size());
         // The meter here starts from silence; after 0.5 s the levels no longer depend on that.
         for (std::size_t k = 5; k < periods.size(); ++k) {
-            EXPECT_NEAR(rows[first + k].leqA, 10.0 * std::log10(periods[k].leqA), 0.051) << k;
-            EXPECT_NEAR(rows[first + k].leqC, 10.0 * std::log10(periods[k].leqC), 0.051) << k;
+            const PeriodPowers p = measuredPowers(periods[k]);
+            EXPECT_NEAR(rows[first + k].leqA, 10.0 * std::log10(p.leqA), 0.051) << k;
+            EXPECT_NEAR(rows[first + k].leqC, 10.0 * std::log10(p.leqC), 0.051) << k;
         }
     }
 }
