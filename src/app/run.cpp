@@ -28,8 +28,10 @@ int run(RunState& state, int argc, const char* const* argv) {
     pipe.open();
 
     out.print("Finding Sessions...\r\n");
-    const std::uint32_t found =
-        findSessions(state.searchPaths, state.settings, state.sessions, out);
+    SessionSearchOptions search;
+    search.recursive = state.settings.recursiveSearch;
+    search.needWaveFiles = state.settings.needWaveFiles;
+    const std::uint32_t found = findSessions(state.searchPaths, search, state.sessions, out);
     out.print("Found %u Session(s)\r\n", found);
 
     std::uint32_t processed = 0;
