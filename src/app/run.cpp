@@ -24,19 +24,21 @@ int run(RunState& state, int argc, const char* const* argv) {
         return kExitRefused;
     }
 
-    ProgressPipe pipe(state.settings.pipeName);
+    // From here on the settings are read-only.
+    const ProcessingSettings& settings = state.settings;
+    ProgressPipe pipe(settings.pipeName);
     pipe.open();
 
     out.print("Finding Sessions...\r\n");
     SessionSearchOptions search;
-    search.recursive = state.settings.recursiveSearch;
-    search.needWaveFiles = state.settings.needWaveFiles;
+    search.recursive = settings.recursiveSearch;
+    search.needWaveFiles = settings.needWaveFiles;
     const std::uint32_t found = findSessions(state.searchPaths, search, state.sessions, out);
     out.print("Found %u Session(s)\r\n", found);
 
     std::uint32_t processed = 0;
     {
-        SessionProcessor processor(state.settings, state.results, state.analysis, state.env.audio);
+        SessionProcessor processor(settings, state.results, state.analysis, state.env.audio);
         for (std::uint32_t i = 0; i < found; ++i) {
             if (i < state.sessions.count()) {
                 processor.processSession(state.sessions.entries[i], pipe);

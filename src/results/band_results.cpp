@@ -26,7 +26,7 @@ bool BandResultsWriter::openBandFiles(const ResultNaming& naming, std::uint32_t 
     return true;
 }
 
-bool BandResultsWriter::openFilteredFile(const std::string& path, std::uint32_t filterType) {
+bool BandResultsWriter::openFilteredFile(const std::string& path, AuxFilterType filterType) {
     filterType_ = filterType;
     return filteredFile_.create(path, run_);
 }
@@ -98,7 +98,7 @@ bool BandResultsWriter::writeBlock(const BlockResult& block) {
             if (i < bandFiles_.size() && bandFiles_[i].isOpen()) {
                 all = writeAll(bandFiles_[i], formatBandRow(block.time, block.bands[i])) && all;
             }
-        } else if (filterType_ != 0 && filteredFile_.isOpen()) {
+        } else if (filterType_ != AuxFilterType::None && filteredFile_.isOpen()) {
             all = writeAll(filteredFile_, formatFilteredRow(block.time, block.bands[i])) && all;
         }
     }

@@ -20,7 +20,7 @@ public:
     // Creates one file per band, in band order. False (message printed) at the first that
     // cannot be created; the files already created stay open until close.
     bool openBandFiles(const ResultNaming& naming, std::uint32_t bandCount);
-    bool openFilteredFile(const std::string& path, std::uint32_t filterType);
+    bool openFilteredFile(const std::string& path, AuxFilterType filterType);
     void close();
 
     // Header block and column line of every band file. False when a file is not open or a
@@ -42,7 +42,7 @@ private:
     RunResults& run_;
     std::uint32_t bandCount_ = 0;
     std::vector<ResultFile> bandFiles_;
-    std::uint32_t filterType_ = 0;
+    AuxFilterType filterType_ = AuxFilterType::None;
     ResultFile filteredFile_;
 };
 

@@ -6,9 +6,10 @@
 
 namespace orv {
 
-const char* filterName(std::uint32_t type) {
+const char* filterName(AuxFilterType type) {
     static constexpr const char* kNames[] = {"ERR", "LPF", "HPF", "BPF", "BSF", "IIR", "APF"};
-    return type < std::size(kNames) ? kNames[type] : kNames[0];
+    const auto code = static_cast<std::uint32_t>(type);
+    return code < std::size(kNames) ? kNames[code] : kNames[0];
 }
 
 const char* octaveLabel(std::uint32_t bandCount) { return bandCount == 36 ? "3OCT" : "1OCT"; }

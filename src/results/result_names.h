@@ -3,10 +3,13 @@
 
 #include <cstdint>
 
+#include "config/aux_filter_type.h"
+
 namespace orv {
 
-// "ERR", "LPF", "HPF", "BPF", "BSF", "IIR", "APF" by filter type.
-const char* filterName(std::uint32_t type);
+// "LPF", "HPF", "BPF", "BSF", "APF" by filter type ("ERR" for None; the table keeps "IIR" at
+// the code 5, which no filter type has).
+const char* filterName(AuxFilterType type);
 // "3OCT" for 36 bands, else "1OCT".
 const char* octaveLabel(std::uint32_t bandCount);
 // The band's name ("6.3Hz", "1kHz") in a bank of 36 third octaves, else of 12 octaves.

@@ -11,12 +11,12 @@
 namespace orv {
 
 std::string ResultNaming::directory() const {
-    if (settings_.binMode == 0) return settings_.outputDir;
+    if (!settings_.binMode) return settings_.outputDir;
     return settings_.outputDir + name_ + platform::kPathSeparator;
 }
 
 std::string ResultNaming::prepareSessionDirectory() const {
-    if (settings_.binMode == 0) return {};
+    if (!settings_.binMode) return {};
     const std::string dir = directory();
     platform::makeDirectory(dir);
     return dir;
@@ -24,7 +24,7 @@ std::string ResultNaming::prepareSessionDirectory() const {
 
 std::string ResultNaming::general() const {
     TextBuffer b;
-    if (settings_.binMode == 0) {
+    if (!settings_.binMode) {
         b.append("%s%s.csv", settings_.outputDir.c_str(), name_.c_str());
     } else {
         b.append("%sGEN_%s_%u_%s.csv", directory().c_str(),
@@ -38,7 +38,7 @@ std::string ResultNaming::general() const {
 std::string ResultNaming::leq(LeqFileKind kind, std::uint32_t octaveBandCount) const {
     const char* suffix = kind == LeqFileKind::AllPass ? "" : octaveLabel(octaveBandCount);
     TextBuffer b;
-    if (settings_.binMode == 0) {
+    if (!settings_.binMode) {
         b.append("%s%s_LEQ%s.csv", settings_.outputDir.c_str(), name_.c_str(), suffix);
     } else if (kind == LeqFileKind::AllPass) {
         b.append("%sLEQ%s_%s_%u_%s.csv", directory().c_str(), suffix,
@@ -56,7 +56,7 @@ std::string ResultNaming::leq(LeqFileKind kind, std::uint32_t octaveBandCount) c
 
 std::string ResultNaming::octaveBand(std::uint32_t band, std::uint32_t bandCount) const {
     TextBuffer b;
-    if (settings_.binMode == 0) {
+    if (!settings_.binMode) {
         b.append("%s%s_%s.csv", settings_.outputDir.c_str(), name_.c_str(),
                  bandName(band, bandCount));
     } else {
@@ -71,7 +71,7 @@ std::string ResultNaming::octaveBand(std::uint32_t band, std::uint32_t bandCount
 
 std::string ResultNaming::filtered() const {
     TextBuffer b;
-    if (settings_.binMode == 0) {
+    if (!settings_.binMode) {
         b.append("%s%s_%s.csv", settings_.outputDir.c_str(), name_.c_str(),
                  filterName(settings_.auxFilterType));
     } else {

@@ -51,7 +51,7 @@ std::string changes(const orv::ProcessingSettings& s) {
     add("oct", s.octaveBandCount, d.octaveBandCount);
     add("ofw", s.octaveFreqWeighting, d.octaveFreqWeighting);
     add("otw", s.octaveTimeWeighting, d.octaveTimeWeighting);
-    add("aux", s.auxFilterType, d.auxFilterType);
+    add("aux", static_cast<unsigned>(s.auxFilterType), static_cast<unsigned>(d.auxFilterType));
     add("f1", s.auxFreq1, d.auxFreq1);
     add("f2", s.auxFreq2, d.auxFreq2);
     add("b1", s.auxBand1, d.auxBand1);
@@ -88,7 +88,7 @@ TEST_F(CommandLine, MinimalLineIsAcceptedAndOutputDirectoryResolved) {
     EXPECT_EQ(changes(p.s), "");
     EXPECT_EQ(p.paths.paths, std::vector<std::string>{session()});
     EXPECT_TRUE(testing_support::exists(out()));
-    EXPECT_EQ(p.s.outputDirValid, 1U);
+    EXPECT_TRUE(p.s.outputDirValid);
     std::string canonical;
     ASSERT_TRUE(platform::canonicalDirectory(out(), canonical));
     EXPECT_EQ(p.s.outputDir, testing_support::native(canonical + "/"));
@@ -96,7 +96,7 @@ TEST_F(CommandLine, MinimalLineIsAcceptedAndOutputDirectoryResolved) {
     std::string deep = dir_.path();
     while (deep.size() < 270) deep += "/dddddddddddddddddddd";
     EXPECT_EQ(parse({"-s", session(), "-d", deep}).ok, 0);
-    EXPECT_EQ(parse({"-s", session(), "-d", dir_ / "no/such/parent"}).s.outputDirValid, 0U);
+    EXPECT_FALSE(parse({"-s", session(), "-d", dir_ / "no/such/parent"}).s.outputDirValid);
 }
 
 // Each line: what the parser prints, which settings it changes and whether the line is

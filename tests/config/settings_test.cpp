@@ -87,7 +87,7 @@ TEST(StartUp, DefaultsAndTheirMessages) {
     EXPECT_EQ(s.octaveFreqWeighting, 1U);
     EXPECT_EQ(s.octaveTimeWeighting, 2U);
     EXPECT_EQ(s.octaveBandCount, 0U);
-    EXPECT_EQ(s.auxFilterType, 0U);
+    EXPECT_EQ(s.auxFilterType, orv::AuxFilterType::None);
     EXPECT_EQ(s.pipeName, "");
     EXPECT_EQ(s.percentiles, (std::vector<float>{1, 5, 10, 25, 50, 75, 90, 99}));
     EXPECT_TRUE(paths.paths.empty() && paths.comparable.empty());

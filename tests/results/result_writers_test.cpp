@@ -249,7 +249,7 @@ TEST_F(Writers, NamesInTheFlatAndSubDirectoryLayouts) {
     s.leqInterval = 0;
     s.octaveFreqWeighting = 0;
     s.octaveTimeWeighting = 3;
-    s.auxFilterType = 1;
+    s.auxFilterType = orv::AuxFilterType::LowPass;
     s.auxFreq1 = 1000.7F;
     s.auxFreq2 = 0.0F;
     s.auxFreqWeighting = 2;
@@ -265,7 +265,7 @@ TEST_F(Writers, NamesInTheFlatAndSubDirectoryLayouts) {
     EXPECT_EQ(flat.filtered(), o + "S1_LPF.csv");
     EXPECT_EQ(flat.prepareSessionDirectory(), "");
 
-    s.binMode = 1;
+    s.binMode = true;
     const orv::ResultNaming bin(s, "S1", 3);
     const std::string d = testing_support::native(o + "S1/");
     EXPECT_EQ(bin.prepareSessionDirectory(), d);
