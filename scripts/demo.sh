@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Builds the tools, writes the demo session (a few minutes of a synthetic roadside,
-# crossing an hour) and runs orv_cmd on it: 1-minute statistics, 1-second Leqs, third-octave
-# bands, a band-pass channel and the hourly raw levels from the audio; then writes the
-# HTML report of the results.
+# Builds the three programs it runs, writes the demo session (a few minutes of a synthetic
+# roadside, crossing an hour) and runs orv_cmd on it: 1-minute statistics, 1-second Leqs,
+# third-octave bands, a band-pass channel and the hourly raw levels from the audio; then
+# writes the HTML report of the results.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/build.sh
+./scripts/build.sh orv_cmd orv_demo orv_report
 rm -rf demo
 mkdir -p demo
 (cd demo && ../build/orv_demo)

@@ -10,9 +10,7 @@ root=$PWD
 ./scripts/build-windows.sh -DORV_WARNINGS_AS_ERRORS=ON
 
 # The Linux executables of the comparison (built already when scripts/test.sh ran first).
-./scripts/deps.sh
-[ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)" --target orv_cmd orv_demo >/dev/null
+./scripts/build.sh orv_cmd orv_demo >/dev/null
 
 # A new Wine prefix every run: nothing left from an earlier one.
 export WINEPREFIX=$root/build-windows/wineprefix WINEDEBUG=-all
