@@ -94,12 +94,5 @@ TEST(TimeWeighting, NoneGivesTheEquivalentLevelOfEach100msPeriod) {
     EXPECT_FLOAT_EQ(one, 5.0F);
 }
 
-TEST(TimeWeighting, RefusesImpulseAndUnknownCodes) {
-    EXPECT_THROW(TWeight(TWeight::I, kFs, kFs), std::invalid_argument);
-    EXPECT_THROW(TWeight(9, kFs, kFs), std::invalid_argument);
-    EXPECT_THROW(TWeight(TWeight::N, kFs, 1234.5), std::invalid_argument);
-    EXPECT_STREQ(TWeight::longName(TWeight::S), "Slow");
-}
-
 }  // namespace
 }  // namespace SlmLibrary

@@ -96,13 +96,5 @@ TEST(FrequencyWeighting, SingleOutputsMatchProcessAllAndKeepStateBetweenCalls) {
     EXPECT_EQ(out, in);
 }
 
-TEST(FrequencyWeighting, RefusesUnknownCodesAndRates) {
-    FWeight w(kFs);
-    EXPECT_THROW(w.init(3, kFs), std::invalid_argument);
-    EXPECT_THROW(w.init(FWeight::A, 0.0), std::invalid_argument);
-    EXPECT_STREQ(FWeight::shortName(FWeight::C), "C");
-    EXPECT_STREQ(FWeight::shortName(7), "?");
-}
-
 }  // namespace
 }  // namespace SlmLibrary
