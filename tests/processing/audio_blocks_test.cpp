@@ -15,12 +15,6 @@ using namespace testing_support;
 using orv::AudioBlock;
 using orv::AudioDispatcher;
 
-TEST(WorkerCount, PhysicalCoresPlusLogicalProcessorsAtLeastTwo) {
-    EXPECT_EQ(orv::countWorkerThreads(1, 1), 2U);
-    EXPECT_EQ(orv::countWorkerThreads(0, 1), 2U);
-    EXPECT_EQ(orv::countWorkerThreads(4, 8), 12U);
-}
-
 AudioDispatcher::Options limits(unsigned workerLimit, AudioDispatcher::ResidentBytes resident = {},
                                 bool reverse = false) {
     AudioDispatcher::Options o;

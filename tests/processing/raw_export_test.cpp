@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "input/level_data.h"
 #include "level_library/fweight.h"
+#include "support/result_csv.h"
 #include "support/session_builder.h"
 #include "support/test_support.h"
 #include "support/wave_builder.h"
@@ -18,27 +18,6 @@ double toneLevel(unsigned weighting) {
     return 20.0 * std::log10(1000.0 / std::sqrt(2.0)) + 94.0 +
            SlmLibrary::FWeight::designResponseDb(weighting, 1000.0, 48000.0);
 }
-
-struct Hour {
-    orv::DataFileHeader header;
-    std::vector<orv::LevelRecord> records;
-};
-
-// Reads a raw level file back with the level data decoder.
-Hour readBack(const std::string& path) {
-    const std::string text = readFile(path);
-    Hour h;
-    std::size_t first = 0;
-    EXPECT_TRUE(orv::parseDataFileHeader(text.data(), text.size(), h.header, first)) << path;
-    orv::LevelRecordQueue queue;
-    orv::decodeLevelRecords(text.data() + first, text.size() - first, queue);
-    h.records = queue.records;
-    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
-    return h;
-}
-
-// Slot of the hour (0 .. 35999) of a record.
-std::size_t slotOf(const orv::LevelRecord& r) { return r.minute * 600U + r.second * 10U + r.tenth; }
 
 class RawExport : public ::testing::Test {
 protected:
@@ -81,8 +60,8 @@ TEST_F(RawExport, EveryRecordOfEveryHourWithItsRealTime) {
     // Blocks end at every minute: none at the last record of an hour.
     const RunResult r = run({"-i", "1", "-oct", "1", "A", "F"});
     ASSERT_EQ(r.status, 0) << r.output;
-    const Hour eight = readBack(dir_ / "out/20200917_08.csv");
-    const Hour nine = readBack(dir_ / "out/20200917_09.csv");
+    const LevelFileContent eight = readLevelFile(dir_ / "out/20200917_08.csv");
+    const LevelFileContent nine = readLevelFile(dir_ / "out/20200917_09.csv");
     EXPECT_EQ(eight.header.hour, 8);
     EXPECT_EQ(nine.header.hour, 9);
     EXPECT_EQ(eight.header.sessionTitle, "Raw");
@@ -96,7 +75,7 @@ TEST_F(RawExport, EveryRecordOfEveryHourWithItsRealTime) {
 
     const double a = toneLevel(SlmLibrary::FWeight::A);
     const double c = toneLevel(SlmLibrary::FWeight::C);
-    for (const Hour* h : {&eight, &nine}) {
+    for (const LevelFileContent* h : {&eight, &nine}) {
         for (const orv::LevelRecord& rec : h->records) {
             EXPECT_NEAR(rec.splA, a, 0.1);
             EXPECT_NEAR(rec.leqA, a, 0.1);
@@ -135,7 +114,7 @@ TEST_F(RawExport, SessionsOverTheSameHourKeepTheirOwnFiles) {
                             (dir_ / "out/20200917_08_1.csv") + "\r\n"),
               std::string::npos)
         << r.output;
-    EXPECT_EQ(readBack(dir_ / "out/20200917_08_1.csv").header.sessionTitle, "Second");
+    EXPECT_EQ(readLevelFile(dir_ / "out/20200917_08_1.csv").header.sessionTitle, "Second");
     r = run({"-i", "1", "-bin"});
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(exists(dir_ / "out/First/20200917_09.csv"));
@@ -149,7 +128,7 @@ TEST_F(RawExport, TriggeredRecordingsGiveTheirOwnRecordsOnly) {
     add(layout, "Trig", {{"20200917_085830.wav", 10}, {"20200917_085930.wav", 5}});
     ASSERT_EQ(run({"-i", "1"}).status, 0);
     // 08:58:30.1 .. 08:58:40.0 and 08:59:30.1 .. 08:59:35.0.
-    const Hour eight = readBack(dir_ / "out/20200917_08.csv");
+    const LevelFileContent eight = readLevelFile(dir_ / "out/20200917_08.csv");
     ASSERT_EQ(eight.records.size(), 150U);
     EXPECT_EQ(slotOf(eight.records[0]), 35101U);
     EXPECT_EQ(slotOf(eight.records[99]), 35200U);

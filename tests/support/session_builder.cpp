@@ -57,10 +57,6 @@ std::vector<LevelRow> makeRows(std::size_t count, std::size_t firstSlot,
     return rows;
 }
 
-std::vector<LevelRow> makeHour(const std::function<void(std::size_t slot, LevelRow&)>& fill) {
-    return makeRows(36000, 0, fill);
-}
-
 std::string levelFileText(const LevelFileHeader& h, const std::vector<LevelRow>& rows) {
     std::string text = format(
         "Session Name,,%s\r\nLogger Serial Number,,%s\r\nDate,,%02u/%02u/%04u\r\nHour,,%02u\r\n"
