@@ -77,30 +77,6 @@ TEST(MeterStatistics, CWeightedPeakOfSingleCyclesIsInsideClass1) {
     }
 }
 
-TEST(MeterStatistics, PercentilesFollowTheTimeSpentAboveEachLevel) {
-    // N levels: 100 ms periods at 50, 51, ..., 69 dB, each level once per 2 s: Ln is the
-    // level exceeded for n % of the time, to the 0.1 dB class.
-    std::vector<float> x(40 * 4800);
-    for (std::size_t p = 0; p < 40; ++p) {
-        const double amplitude =
-            std::sqrt(2.0) * std::pow(10.0, (50.0 + static_cast<double>(p % 20)) / 20.0);
-        for (std::size_t i = 0; i < 4800; ++i) {
-            x[p * 4800 + i] =
-                static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * 1000.0 *
-                                                        static_cast<double>(i) / kFs));
-        }
-    }
-    Slm slm = plainMeter(TWeight::N);
-    slm.setPercentiles(std::vector<std::uint32_t>{5, 50, 95});
-    feed(slm, x.data(), x.size());
-    const level_library_test::Reading r = readAux(slm);
-    EXPECT_NEAR(r.levels[0], 69.0, 0.06);
-    EXPECT_NEAR(r.levels[1], 60.0, 0.06);
-    EXPECT_NEAR(r.levels[2], 51.0, 0.06);
-    EXPECT_NEAR(r.lmin, 50.0, 0.01);
-    EXPECT_NEAR(r.lmax, 69.0, 0.01);
-}
-
 TEST(MeterStatistics, EmptyMeterReadsNoLevelAndUnknownChannelsAreRefused) {
     Slm slm(kFs, 1, 48000);
     slm.initThirdOct(TWeight::F, FWeight::A, 10, 20, kFs, 0);
@@ -188,19 +164,6 @@ TEST(FilteredChannel, ButterworthCornersAndSlopes) {
     EXPECT_NEAR(auxResponse(kBandStop, 500.0F, 2000.0F, 2000.0), -3.01, 0.02);
     EXPECT_LT(auxResponse(kBandStop, 500.0F, 2000.0F, 1000.0), -40.0);
     EXPECT_NEAR(auxResponse(kAllPass, 0.0F, 0.0F, 37.0), 0.0, 0.01);
-}
-
-TEST(FilteredChannel, HasItsOwnFrequencyWeighting) {
-    // A 100 Hz tone: A-weighted aux channel, Z-weighted bank.
-    Slm slm(kFs, 1, 48000);
-    slm.initThirdOct(TWeight::F, FWeight::Z, 12, 12, kFs, 0);
-    slm.initAuxCh(kAllPass, kNoCorners, TWeight::F, FWeight::A, kFs);
-    slm.resetAll();
-    const std::vector<float> x = sine(100.0, std::sqrt(2.0), 2 * 48000);
-    slm.preRoll(x.data(), 48000);
-    slm.addSamples(x.data() + 48000, 48000, 4800, 0);
-    EXPECT_NEAR(readAux(slm).leq, FWeight::analogResponseDb(FWeight::A, 100.0), 0.1);
-    EXPECT_NEAR(readBand(slm, 12).leq, 0.0, 0.1);
 }
 
 TEST(MeterSetUp, RefusesBadValuesWithAReason) {

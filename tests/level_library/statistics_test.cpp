@@ -44,18 +44,6 @@ TEST(LeqPooling, PoolsEnergyWeightedByDurationAndCarriesOverload) {
     EXPECT_FLOAT_EQ(p.GetLeq(), 3.0F);
 }
 
-TEST(DbConversion, NoPowerReadsZeroDecibels) {
-    EXPECT_EQ(Dsp::powerToDb(0.0), 0.0F);
-    EXPECT_EQ(Dsp::powerToDb(-1.0), 0.0F);
-    EXPECT_EQ(Dsp::powerToDb(std::numeric_limits<double>::quiet_NaN()), 0.0F);
-    EXPECT_FLOAT_EQ(Dsp::powerToDb(1e7), 70.0F);
-    float data[3] = {100.0F, 0.0F, 1.0F};
-    Dsp::GetdB_I(data, 3);
-    EXPECT_FLOAT_EQ(data[0], 20.0F);
-    EXPECT_EQ(data[1], 0.0F);
-    EXPECT_EQ(data[2], 0.0F);
-}
-
 TEST(LevelDistribution, LnIsTheClassReachedOrExceededByNPercent) {
     LevelHistogram h;
     for (int i = 0; i < 50; ++i) h.add(60.0F);

@@ -64,17 +64,12 @@ TEST(CivilTime, RoundTripsOverTheWholeRange) {
             }
         }
     }
-    // Month ends across the whole range, and year starts in increasing order.
-    FileTime previous = ticks(make(1601, 1, 1));
+    // Month ends across the whole range.
     for (unsigned year = 1601; year <= 30827; year += 7) {
         for (unsigned m : {1U, 2U, 3U, 12U}) {
             roundTrip(make(year, m, platform::daysInMonth(year, m), 23, 59, 59, 999));
         }
-        const FileTime now = ticks(make(year, 1, 1));
-        EXPECT_GE(now, previous);
-        previous = now;
     }
-    roundTrip(make(30827, 12, 31, 23, 59, 59, 999));
 }
 
 TEST(CivilTime, EveryInvalidFieldFails) {

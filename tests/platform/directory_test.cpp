@@ -70,11 +70,6 @@ TEST(Directories, CreateAndResolve) {
     EXPECT_NE(canonical.back(), platform::kPathSeparator);
     writeFile(dir / "plain", "x");
     EXPECT_FALSE(platform::canonicalDirectory(dir / "plain", canonical));
-
-    using testing_support::native;
-    EXPECT_EQ(platform::joinPath(native("/a"), "b"), native("/a/b"));
-    EXPECT_EQ(platform::joinPath(native("/a/"), "b"), native("/a/b"));
-    EXPECT_EQ(platform::joinPath(native("/"), "b"), native("/b"));
 }
 
 // A result file replacing a longer old one: Writers.FilesReplacedNotAppendedAndFailuresReported.

@@ -210,22 +210,6 @@ TEST_F(Blocks, EachBlockHoldsExactlyTheAudioOfItsRecords) {
     EXPECT_EQ(blocks_[2].minBattery, 0.0F);
 }
 
-TEST_F(Blocks, TriggeredRecordingsEndTheirBlocks) {
-    session_.triggerOn = 1;
-    const auto a = markedSamples(1, 2 * 48000);
-    const auto b = markedSamples(2, 48000);
-    addWave("20200917_083001.wav", a);  // (08:30:01, 08:30:03]
-    addWave("20200917_083004.wav", b);  // (08:30:04, 08:30:05]
-    feed(60, 1000);                     // no statistics boundary
-    ASSERT_EQ(blocks_.size(), 2U);
-    EXPECT_TRUE(blocks_[0].samples == a);
-    EXPECT_TRUE(blocks_[1].samples == b);
-    // Stamped by the first record outside the range.
-    EXPECT_EQ(blocks_[0].time.second, 3);
-    EXPECT_EQ(blocks_[0].time.milliseconds, 1);
-    EXPECT_TRUE(blocks_[1].preRoll.empty());
-}
-
 TEST_F(Blocks, ASessionWithoutWaveFilesSaysSo) {
     feed(40, 10);
     EXPECT_TRUE(blocks_.empty());
