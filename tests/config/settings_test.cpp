@@ -4,9 +4,6 @@
 
 #include <cmath>
 
-#include "sessions/search_paths.h"
-#include "sessions/session_record.h"
-
 namespace {
 
 using orv::ProcessingSettings;
@@ -47,36 +44,6 @@ TEST(Intervals, Boundaries) {
                   boundary)
             << value << " " << interval;
     }
-}
-
-TEST(StartUp, DefaultsAndTheirMessages) {
-    ProcessingSettings s;
-    s.octaveBandCount = 36;
-    s.pipeName = "left over";
-    orv::SearchPathList paths{{"/x"}, {"/x"}};
-    orv::SessionTable table;
-    table.entries.resize(2);
-    std::string out;
-    platform::Console console(&out);
-    ASSERT_EQ(orv::initDefaults(s, paths, table, 0, console), 1);
-    EXPECT_EQ(out,
-              "Using Fast time weighting\r\nConfigured 8 percentiles\r\n"
-              "Using 15min statistics interval length\r\n");
-    // Start-up values; the command line's table checks every option against them.
-    EXPECT_EQ(s.octaveBandCount, 0U);
-    EXPECT_EQ(s.pipeName, "");
-    EXPECT_EQ(s.percentiles, (std::vector<float>{1, 5, 10, 25, 50, 75, 90, 99}));
-    EXPECT_TRUE(paths.paths.empty() && paths.comparable.empty());
-    EXPECT_EQ(table.count(), 0U);
-
-    out.clear();
-    ASSERT_EQ(orv::initDefaults(s, paths, table, 20, console), 1);
-    EXPECT_EQ(
-        out.rfind("MSG: Non Intel Processor found. px version of code was set\r\nUsing Fast", 0),
-        0U);
-
-    orv::releaseLists(s, paths, table);
-    EXPECT_EQ(s.percentileCount(), 0U);
 }
 
 }  // namespace

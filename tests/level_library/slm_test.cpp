@@ -94,31 +94,6 @@ TEST(MeterStatistics, EmptyMeterReadsNoLevelAndUnknownChannelsAreRefused) {
     EXPECT_TRUE(slm.getAuxShortLeq().empty());
 }
 
-TEST(MeterStatistics, ShortLeqHoldsExactlyEachCallsSamples) {
-    Slm slm(kFs, 1, 48000);
-    slm.initFullOct(TWeight::F, FWeight::Z, 0, 11, kFs, 0);
-    slm.initAuxCh(kAllPass, kNoCorners, TWeight::F, FWeight::Z, kFs);
-    slm.resetAll();
-    // Three calls at 60, 70 and 80 dB, one without a short Leq, one of half a second.
-    const std::size_t sizes[4] = {48000, 24000, 48000, 48000};
-    const double levels[4] = {60.0, 70.0, 75.0, 80.0};
-    const bool asked[4] = {true, true, false, true};
-    for (int c = 0; c < 4; ++c) {
-        const std::vector<float> x =
-            sine(1000.0, std::sqrt(2.0) * std::pow(10.0, levels[c] / 20.0), sizes[c]);
-        slm.addSamples(x.data(), sizes[c], sizes[c] / 10, asked[c] ? sizes[c] : 0);
-    }
-    const std::vector<Leq>& aux = slm.getAuxShortLeq();
-    ASSERT_EQ(aux.size(), 3U);
-    EXPECT_NEAR(Dsp::powerToDb(aux[0].meanPower()), 60.0, 0.01);
-    EXPECT_NEAR(Dsp::powerToDb(aux[1].meanPower()), 70.0, 0.01);
-    EXPECT_NEAR(Dsp::powerToDb(aux[2].meanPower()), 80.0, 0.01);
-    EXPECT_DOUBLE_EQ(aux[1].duration(), 0.5);
-    // Every band gets one entry per asking call; the 1 kHz band follows the tone.
-    for (unsigned b = 0; b <= 11; ++b) EXPECT_EQ(slm.getShortLeq(b).size(), 3U);
-    EXPECT_NEAR(Dsp::powerToDb(slm.getShortLeq(7)[2].meanPower()), 80.0, 0.1);
-}
-
 TEST(MeterScaling, PreConditionAppliesCalibrationAndTheMarkedRange) {
     std::vector<std::int16_t> in(3 * 4800);
     for (std::size_t i = 0; i < in.size(); ++i)

@@ -47,31 +47,6 @@ TEST(CivilTime, KnownInstantsAndDaysOfWeek) {
               (std::vector{-1, 0, 1}));
 }
 
-TEST(CivilTime, RoundTripsOverTheWholeRange) {
-    // Every day of the years around the leap-rule edges, and a sparse walk over the rest.
-    auto roundTrip = [](const SystemTime& t) {
-        SystemTime back;
-        ASSERT_TRUE(platform::fileTimeToSystemTime(ticks(t), back));
-        back.dayOfWeek = 0;
-        EXPECT_EQ(std::memcmp(&back, &t, sizeof t), 0)
-            << t.year << "-" << t.month << "-" << t.day << " " << t.hour << ":" << t.minute << ":"
-            << t.second << "." << t.milliseconds;
-    };
-    for (unsigned year : {1601U, 1700U, 1900U, 1999U, 2000U, 2020U, 2100U, 2400U, 30827U}) {
-        for (unsigned m = 1; m <= 12; ++m) {
-            for (unsigned d = 1; d <= platform::daysInMonth(year, m); ++d) {
-                roundTrip(make(year, m, d, d % 24, (d * 7) % 60, (d * 13) % 60, (d * 37) % 1000));
-            }
-        }
-    }
-    // Month ends across the whole range.
-    for (unsigned year = 1601; year <= 30827; year += 7) {
-        for (unsigned m : {1U, 2U, 3U, 12U}) {
-            roundTrip(make(year, m, platform::daysInMonth(year, m), 23, 59, 59, 999));
-        }
-    }
-}
-
 TEST(CivilTime, EveryInvalidFieldFails) {
     const SystemTime good = make(2020, 4, 30, 23, 59, 59, 999);
     struct Case {

@@ -19,7 +19,7 @@ double toneLevel(unsigned weighting) {
            SlmLibrary::FWeight::designResponseDb(weighting, 1000.0, 48000.0);
 }
 
-class RawExport : public ::testing::Test {
+class RawExport : public ToolTest {
 protected:
     // 08:58:00 .. 09:02:00 of 17/09/2020: two level files, one wave file of 4 minutes.
     SessionLayout session(const std::string& name) {
@@ -45,20 +45,17 @@ protected:
             writeWaveFile(path + "/data.000/" + name, toneSamples(1000.0, 1000.0, seconds * 48000));
         }
     }
-    RunResult run(std::vector<std::string> options) {
-        std::vector<std::string> args{"-s", dir_ / "sessions", "-d", dir_ / "out", "-csv"};
-        args.insert(args.end(), options.begin(), options.end());
-        return runTool(args);
+    RunResult runCsv(std::vector<std::string> options) {
+        options.push_back("-csv");
+        return run(options);
     }
-
-    TempDir dir_;
 };
 
 TEST_F(RawExport, EveryRecordOfEveryHourWithItsRealTime) {
     add(session("Raw"), "Raw");
     writeFile(dir_ / "out/20200917_09.csv", std::string(2'000'000, 'x'));  // an old, longer file
     // Blocks end at every minute: none at the last record of an hour.
-    const RunResult r = run({"-i", "1", "-oct", "1", "A", "F"});
+    const RunResult r = runCsv({"-i", "1", "-oct", "1", "A", "F"});
     ASSERT_EQ(r.status, 0) << r.output;
     const LevelFileContent eight = readLevelFile(dir_ / "out/20200917_08.csv");
     const LevelFileContent nine = readLevelFile(dir_ / "out/20200917_09.csv");
@@ -104,7 +101,7 @@ TEST_F(RawExport, EveryRecordOfEveryHourWithItsRealTime) {
 TEST_F(RawExport, SessionsOverTheSameHourKeepTheirOwnFiles) {
     add(session("First"), "First");
     add(session("Second"), "Second");
-    RunResult r = run({"-i", "1"});
+    RunResult r = runCsv({"-i", "1"});
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(listNames(dir_ / "out"),
               (std::vector<std::string>{"20200917_08.csv", "20200917_08_1.csv", "20200917_09.csv",
@@ -115,7 +112,7 @@ TEST_F(RawExport, SessionsOverTheSameHourKeepTheirOwnFiles) {
               std::string::npos)
         << r.output;
     EXPECT_EQ(readLevelFile(dir_ / "out/20200917_08_1.csv").header.sessionTitle, "Second");
-    r = run({"-i", "1", "-bin"});
+    r = runCsv({"-i", "1", "-bin"});
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(exists(dir_ / "out/First/20200917_09.csv"));
     EXPECT_TRUE(exists(dir_ / "out/Second/20200917_09.csv"));
@@ -126,7 +123,7 @@ TEST_F(RawExport, TriggeredRecordingsGiveTheirOwnRecordsOnly) {
     layout.info.trigSetting = "ON";
     layout.info.trigPreRecLength = "0";
     add(layout, "Trig", {{"20200917_085830.wav", 10}, {"20200917_085930.wav", 5}});
-    ASSERT_EQ(run({"-i", "1"}).status, 0);
+    ASSERT_EQ(runCsv({"-i", "1"}).status, 0);
     // 08:58:30.1 .. 08:58:40.0 and 08:59:30.1 .. 08:59:35.0.
     const LevelFileContent eight = readLevelFile(dir_ / "out/20200917_08.csv");
     ASSERT_EQ(eight.records.size(), 150U);

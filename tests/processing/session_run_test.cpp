@@ -22,21 +22,12 @@ std::vector<LevelRow> levelRows(std::size_t first, std::size_t last,
     });
 }
 
-class SessionRun : public ::testing::Test {
+class SessionRun : public ToolTest {
 protected:
-    std::string out() const { return dir_ / "out"; }
-    std::string sessions() const { return dir_ / "sessions"; }
     std::string addSession(const SessionLayout& layout, const std::string& dirName) {
         return writeSession(sessions() + "/" + dirName, layout);
     }
-    RunResult run(const std::vector<std::string>& options) {
-        std::vector<std::string> args{"-s", sessions(), "-d", out()};
-        args.insert(args.end(), options.begin(), options.end());
-        return runTool(args);
-    }
     std::string result(const std::string& name) const { return out() + "/" + name; }
-
-    TempDir dir_;
 };
 
 // Three minutes at a constant level: every statistic is that level. The first minute holds an

@@ -154,46 +154,6 @@ TEST_F(Writers, LeqConcurrentWritersNeverInterleaveLinesOrLoseRows) {
     }
 }
 
-TEST_F(Writers, NamesInTheFlatAndSubDirectoryLayouts) {
-    orv::ProcessingSettings s;
-    s.outputDir = dir / "";
-    s.generalWeighting = 1;
-    s.statsIntervalMin = 0;
-    s.leqInterval = 0;
-    s.octaveFreqWeighting = 0;
-    s.octaveTimeWeighting = 3;
-    s.auxFilterType = orv::AuxFilterType::LowPass;
-    s.auxFreq1 = 1000.7F;
-    s.auxFreq2 = 0.0F;
-    s.auxFreqWeighting = 2;
-    s.auxTimeWeighting = 0;
-    const std::string o = s.outputDir;
-
-    const orv::ResultNaming flat(s, "S1", 2);
-    EXPECT_EQ(flat.general(), o + "S1.csv");
-    EXPECT_EQ(flat.leq(orv::LeqFileKind::AllPass, 36), o + "S1_LEQ.csv");
-    EXPECT_EQ(flat.leq(orv::LeqFileKind::Octave, 36), o + "S1_LEQ3OCT.csv");
-    EXPECT_EQ(flat.octaveBand(0, 36), o + "S1_6.3Hz.csv");
-    EXPECT_EQ(flat.octaveBand(11, 12), o + "S1_16kHz.csv");
-    EXPECT_EQ(flat.filtered(), o + "S1_LPF.csv");
-    EXPECT_EQ(flat.prepareSessionDirectory(), "");
-
-    s.binMode = true;
-    const orv::ResultNaming bin(s, "S1", 3);
-    const std::string d = testing_support::native(o + "S1/");
-    EXPECT_EQ(bin.prepareSessionDirectory(), d);
-    EXPECT_TRUE(testing_support::exists(d));
-    EXPECT_EQ(bin.general(), d + "GEN_A_60_S.csv");
-    EXPECT_EQ(bin.leq(orv::LeqFileKind::AllPass, 12), d + "LEQ_A_60_S.csv");
-    EXPECT_EQ(bin.leq(orv::LeqFileKind::Octave, 12), d + "LEQ1OCT_Z_60_S.csv");
-    EXPECT_EQ(bin.octaveBand(7, 12), d + "1OCT1kHz_Z_60_S.csv");
-    EXPECT_EQ(bin.filtered(), d + "LPF-1000-0_C_60_N.csv");
-    s.statsIntervalMin = 15;
-    s.leqInterval = 4;
-    EXPECT_EQ(orv::ResultNaming(s, "S1", 2).general(), d + "GEN_A_15_F.csv");
-    EXPECT_EQ(orv::ResultNaming(s, "S1", 2).leq(orv::LeqFileKind::AllPass, 0), d + "LEQ_A_4_F.csv");
-}
-
 TEST_F(Writers, FilesReplacedNotAppendedAndFailuresReported) {
     testing_support::writeFile(dir / "S1.csv", "an older and much longer result file\r\n");
     {

@@ -103,6 +103,13 @@ RunResult runTool(const std::vector<std::string>& args, const orv::RunEnvironmen
     return r;
 }
 
+RunResult ToolTest::run(const std::vector<std::string>& options, const std::string& output,
+                        const orv::RunEnvironment& environment) const {
+    std::vector<std::string> args{"-s", sessions(), "-d", output.empty() ? out() : output};
+    args.insert(args.end(), options.begin(), options.end());
+    return runTool(args, environment);
+}
+
 CurrentDirGuard::CurrentDirGuard() : saved_(fs::current_path().string()) {}
 CurrentDirGuard::~CurrentDirGuard() {
     std::error_code ec;

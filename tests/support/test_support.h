@@ -1,6 +1,8 @@
 // Helpers shared by the tests: temporary directories, files, and runs of the tool.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -68,6 +70,18 @@ RunResult runToolProcess(const std::vector<std::string>& args);
 // 12 bytes each, u32 code 0, u32 length 12, f32 percent.
 void expectProgressMessages(const unsigned char* bytes, std::size_t size,
                             const std::vector<float>& percents);
+
+// A test that runs the tool over the sessions it writes under sessions().
+class ToolTest : public ::testing::Test {
+protected:
+    std::string sessions() const { return dir_ / "sessions"; }
+    std::string out() const { return dir_ / "out"; }
+    // "-s sessions() -d output" (out() when empty) followed by the options.
+    RunResult run(const std::vector<std::string>& options, const std::string& output = "",
+                  const orv::RunEnvironment& environment = {}) const;
+
+    TempDir dir_;
+};
 
 // Restores the current directory when it goes out of scope.
 class CurrentDirGuard {
