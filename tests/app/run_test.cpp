@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 
 #include "config/command_line.h"
@@ -22,30 +23,26 @@ std::string usageText() {
     return text;
 }
 
-TEST(Usage, HasEightyStringsAndVersion) {
+TEST(Usage, HeadTailAndCrLfLineEnds) {
     const std::string usage = usageText();
-    EXPECT_EQ(
-        usage.rfind(
-            "\r\nQuellmark\r\nOrvane - Telwa Session Post Processing Command Line Tool\r\n\r\n"
-            "Version :  V3.60\r\n\r\n"
-            "USAGE   :  orv_cmd [options] -s <session dir> -d <output dir>\r\n\r\n",
-            0),
-        0U);
-    const std::string tail =
-        "                           Defaults to Split type handling\r\n"
-        "\r\n";
-    ASSERT_GE(usage.size(), tail.size());
-    EXPECT_EQ(usage.substr(usage.size() - tail.size()), tail);
+    EXPECT_EQ(usage.rfind("\r\nQuellmark\r\nOrvane - Telwa Session Post Processing Command Line "
+                          "Tool\r\n\r\nVersion :  V3.60\r\n\r\nUSAGE   :  orv_cmd [options] -s "
+                          "<session dir> -d <output dir>\r\n\r\n",
+                          0),
+              0U);
+    EXPECT_TRUE(
+        usage.ends_with("                           Defaults to Split type handling\r\n\r\n"));
     EXPECT_NE(usage.find("        250, 316, 400, 500, 630, 800, 1000, 1250, 1600, 2000,\r\n"),
               std::string::npos);
-    EXPECT_EQ(usage.find("-npn"), std::string::npos);
-    EXPECT_EQ(usage.find("-bin"), std::string::npos);
-    EXPECT_EQ(usage.find("-csv"), std::string::npos);
-    // Every line ends with CR LF; no bare line feeds.
-    for (std::size_t i = usage.find('\n'); i != std::string::npos; i = usage.find('\n', i + 1)) {
-        ASSERT_GT(i, 0U);
-        EXPECT_EQ(usage[i - 1], '\r') << "at " << i;
+    // Options the front end passes are not shown; every line ends with CR LF.
+    for (const char* hidden : {"-npn", "-bin", "-csv"}) {
+        EXPECT_EQ(usage.find(hidden), std::string::npos) << hidden;
     }
+    std::ptrdiff_t lineEnds = 0;
+    for (std::size_t at = 0; (at = usage.find("\r\n", at)) != std::string::npos; at += 2)
+        ++lineEnds;
+    EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), lineEnds);
+    EXPECT_EQ(std::count(usage.begin(), usage.end(), '\r'), lineEnds);
 }
 
 // A refused line prints the start-up lines (after the processor message, when there is one),
