@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build under Wine: builds it (scripts/build-windows.sh, warnings are errors), runs
 # every test executable in a fresh Wine prefix, runs the demo through the Windows and the Linux
-# executables and requires byte-identical result files, then checks the named-pipe progress
-# channel with a pipe server that runs orv_cmd.exe -bin -npn NAME.
+# executables and requires byte-identical result files and console output, then checks the
+# named-pipe progress channel with a pipe server that runs orv_cmd.exe -bin -npn NAME.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -37,6 +37,8 @@ mkdir -p "$work/linux" "$work/windows"
 # The session written by orv_demo.exe must be the Linux one too.
 diff -r "$work/linux/demo-session" "$work/windows/demo-session"
 diff -r "$work/linux/results" "$work/windows/results"
+# What the real executables print: every console line byte for byte (CR LF ends, no path).
+diff "$work/linux/console.txt" "$work/windows/console.txt"
 count=$(find "$work/linux/results" -type f | wc -l)
 [ "$count" -gt 40 ] || { echo "only $count result files" >&2; exit 1; }
 echo "$count result files identical"

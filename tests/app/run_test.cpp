@@ -9,7 +9,6 @@
 namespace {
 
 using testing_support::runTool;
-using testing_support::runToolProcess;
 using testing_support::TempDir;
 
 const std::string kStartup =
@@ -64,13 +63,6 @@ TEST(Run, RefusedLinesPrintStartupMessagesThenUsage) {
     }
 }
 
-TEST(Run, RealProcessExitsWith255OnRefusedLine) {
-    const auto r = runToolProcess({"-s", "x", "-d"});
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.output.rfind(kStartup, r.output.find("Using Fast")), r.output.find("Using Fast"));
-    EXPECT_NE(r.output.find("Version :  V3.60"), std::string::npos);
-}
-
 TEST(Run, EmptySearchReportsNoSessions) {
     TempDir dir;
     testing_support::makeDirs(dir / "empty");
@@ -79,9 +71,6 @@ TEST(Run, EmptySearchReportsNoSessions) {
     EXPECT_EQ(r.output, kStartup +
                             "Finding Sessions...\r\nFound 0 Session(s)\r\n\r\n"
                             "Processed 0 out of 0 sessions\r\n");
-    const auto real = runToolProcess({"-s", dir / "empty", "-d", dir / "out"});
-    EXPECT_EQ(real.status, 0);
-    EXPECT_EQ(real.output, r.output);
 }
 
 TEST(Run, EachRunStartsFromFreshState) {

@@ -2,7 +2,6 @@
 // and start-up without pre-roll (blocks with pre-roll: tests/analysis).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>

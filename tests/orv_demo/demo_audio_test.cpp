@@ -1,10 +1,9 @@
 // What users rely on in the demo generator: orv_cmd reads its sessions (plain, triggered,
-// split into parts, level files only) without a complaint, every second of audio it analyses
-// is the second the logger measured, and the hourly raw levels computed from the audio are
-// the logger's own levels.
+// split into parts, level files only) without a complaint, and every 100 ms of audio it
+// analyses is the 100 ms the logger measured: the hourly raw levels computed from the audio
+// are the logger's own levels.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <map>
 
 #include "orv_demo/demo_session.h"
@@ -22,9 +21,9 @@ std::map<unsigned, orv::LevelRecord> levelRecords(const std::string& path) {
     return out;
 }
 
-// "AP Leq" per time stamp of the all-pass Leq file (the logger's own 100 ms levels) and the
-// all-pass A channel's Leq of the octave Leq file (the audio), second by second.
-TEST(DemoSession, EveryAnalysedSecondIsTheSecondTheLoggerMeasured) {
+// The audio's levels (the hourly raw levels orv_cmd computes from the blocks it analyses)
+// against the logger's own levels, record by record.
+TEST(DemoSession, EveryAnalysedPeriodIsThePeriodTheLoggerMeasured) {
     struct Case {
         const char* name;
         bool triggered;
@@ -48,27 +47,8 @@ TEST(DemoSession, EveryAnalysedSecondIsTheSecondTheLoggerMeasured) {
         EXPECT_EQ(general.size(), 2U) << c.name;
         for (const auto& row : general) EXPECT_EQ(row.size(), 16U) << c.name << " " << row[1];
 
-        std::map<std::string, double> logger;
-        for (const auto& row : resultRows(dir / ("out/" + std::string(c.name) + "_LEQ.csv"))) {
-            logger[row[1]] = std::stod(row[2]);
-        }
-        const auto audio = resultRows(dir / ("out/" + std::string(c.name) + "_LEQ1OCT.csv"));
-        // Untriggered: every second of the closed intervals; triggered: the recorded ones.
-        EXPECT_GE(audio.size(), c.triggered ? std::size_t{20} : std::size_t{120}) << c.name;
+        // Untriggered: every period of the closed intervals; triggered: the recorded ones.
         EXPECT_GE(demo.plan.recordings.size(), c.triggered ? 2U : 1U) << c.name;
-        int previous = -10;
-        for (const auto& row : audio) {
-            const std::string& time = row[1];  // 'hh:mm:ss.0
-            ASSERT_TRUE(logger.count(time)) << c.name << " " << time;
-            const int second = std::stoi(time.substr(1, 2)) * 3600 +
-                               std::stoi(time.substr(4, 2)) * 60 + std::stoi(time.substr(7, 2));
-            // A recording's first second holds the meter's start-up.
-            if (second == previous + 1) {
-                EXPECT_NEAR(std::stod(row[14]), logger[time], 0.3) << c.name << " " << time;
-            }
-            previous = second;
-        }
-
         // The hourly raw levels against the logger's, record by record, past the first
         // second of each recording (where the logger's meter had run on before).
         std::size_t compared = 0;

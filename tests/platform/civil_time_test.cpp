@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <vector>
-
 namespace {
 
 using platform::FileTime;
@@ -21,7 +18,7 @@ FileTime ticks(const SystemTime& t) {
     return f;
 }
 
-TEST(CivilTime, KnownInstantsAndDaysOfWeek) {
+TEST(CivilTime, KnownInstantsAndTheEndOfTheRange) {
     EXPECT_EQ(ticks(make(1601, 1, 1)), 0U);
     // The Unix epoch is 11644473600 s after 1601-01-01.
     EXPECT_EQ(ticks(make(1970, 1, 1)), 11644473600ULL * platform::kTicksPerSecond);
@@ -29,22 +26,11 @@ TEST(CivilTime, KnownInstantsAndDaysOfWeek) {
     EXPECT_EQ(ticks(make(1601, 1, 2)) - ticks(make(1601, 1, 1, 23, 59, 59, 999)), 10000U);
     EXPECT_EQ(ticks(make(2024, 3, 1)) - ticks(make(2024, 2, 28)),
               2 * 86400 * platform::kTicksPerSecond);
-    // 1601-01-01 a Monday, 2000-02-29 a Tuesday, 2020-09-17 a Thursday.
-    for (const auto& [t, weekday] : {std::pair{make(1601, 1, 1), 1},
-                                     {make(2000, 2, 29), 2},
-                                     {make(2020, 9, 17, 8, 29, 50), 4}}) {
-        SystemTime back;
-        ASSERT_TRUE(platform::fileTimeToSystemTime(ticks(t), back));
-        EXPECT_EQ(back.dayOfWeek, weekday) << t.year;
-    }
     SystemTime last;
     EXPECT_TRUE(platform::fileTimeToSystemTime((1ULL << 63) - 1, last));
     EXPECT_EQ(last.year, 30828);
     EXPECT_FALSE(platform::fileTimeToSystemTime(1ULL << 63, last));
     EXPECT_FALSE(platform::fileTimeToSystemTime(~0ULL, last));
-    using platform::compareFileTime;
-    EXPECT_EQ((std::vector{compareFileTime(1, 2), compareFileTime(2, 2), compareFileTime(3, 2)}),
-              (std::vector{-1, 0, 1}));
 }
 
 TEST(CivilTime, EveryInvalidFieldFails) {

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <numbers>
 
 #include "level_library/fweight.h"
 #include "support/result_csv.h"

@@ -1,8 +1,6 @@
 // End-to-end: the whole tool on generated sessions, checking the result files.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "platform/directory.h"
 #include "support/result_csv.h"
 #include "support/session_builder.h"
@@ -82,33 +80,19 @@ TEST_F(SessionRun, MissingHourFileIsABreakInTheSequence) {
     EXPECT_EQ(data[1][1] + " " + data[1].back(), "10:01 0");
 }
 
-TEST_F(SessionRun, CWeightingUsesTheCColumns) {
-    SessionLayout layout = namedSession("Cw");
-    layout.levelFiles[0].rows = makeRows(600, 1, [](std::size_t, LevelRow& r) {
-        r.splA = 40.0F;
-        r.leqA = 41.0F;
-        r.splC = 60.0F;
-        r.leqC = 61.0F;
-    });
-    addSession(layout, "Cw");
-    ASSERT_EQ(run({"-i", "1", "-w", "C", "-leq", "30"}).status, 0);
-    const auto data = rows(result("Cw.csv"));
-    ASSERT_EQ(data.size(), 1U);
-    EXPECT_EQ(data[0][2] + " " + data[0][3], "61.0 60.0");  // Leq from LEQ-C, Lmax from SPL-C
-    EXPECT_EQ(headerLines(result("Cw.csv"))[5], "\"Frequency Weighting\",\"\",\"\",\"\",\"C\"\r");
-    const auto leq = rows(result("Cw_LEQ.csv"));
-    ASSERT_EQ(leq.size(), 2U);
-    EXPECT_EQ(leq[0][2], "61.0");
-}
-
-TEST_F(SessionRun, ShortLeqRowsReachTheirSessionsFile) {
+// -w C: the statistics and the short Leq come from the C columns (Lmax from SPL-C, Leq from
+// LEQ-C), the A columns lying 20 dB lower.
+TEST_F(SessionRun, ShortLeqRowsReachTheirSessionsFileFromTheChosenColumns) {
     SessionLayout layout = namedSession("Leq");
     // 0:0.1 .. 2:25.0: two whole minutes and 25 s; 10 s intervals with a level per interval.
-    layout.levelFiles[0].rows = levelRows(
-        1, 1450, [](std::size_t slot) { return 40.0F + static_cast<float>((slot - 1) / 100); });
+    layout.levelFiles[0].rows = makeRows(1450, 1, [](std::size_t slot, LevelRow& r) {
+        r.leqC = 40.0F + static_cast<float>((slot - 1) / 100);
+        r.splC = r.leqC - 1.0F;
+        r.splA = r.leqA = r.leqC - 20.0F;
+    });
     layout.levelFiles[0].rows[150].condition = 3;  // overload in the second 10 s interval
     addSession(layout, "Leq");
-    ASSERT_EQ(run({"-i", "1", "-leq", "10"}).status, 0);
+    ASSERT_EQ(run({"-i", "1", "-leq", "10", "-w", "C"}).status, 0);
     const auto leq = rows(result("Leq_LEQ.csv"));
     // 12 intervals closed by the two statistics boundaries, then the two complete ones
     // (2:10, 2:20) at the end of the session; the unfinished 2:20-2:25 is dropped.
@@ -117,9 +101,12 @@ TEST_F(SessionRun, ShortLeqRowsReachTheirSessionsFile) {
     EXPECT_EQ(leq[1][3] + leq[2][3], "10");
     EXPECT_EQ(leq[13], (std::vector<std::string>{"17/09/2020", "'08:02:20.0", "53.0", "0"}));
     const auto lines = headerLines(result("Leq_LEQ.csv"));
+    EXPECT_EQ(lines[5], "\"Frequency Weighting\",\"\",\"\",\"\",\"C\"\r");
     EXPECT_EQ(lines[6], "\"Time Averaging\",\"\",\"\",\"\",\"125 ms\"\r");
     EXPECT_EQ(lines[11], "\"Short Term Leq Length\",\"\",\"\",\"\",\"10 sec\"\r");
     EXPECT_EQ(lines[20], "\"Date\",\"Time\",\"AP Leq\",\"Overload\"\r");
+    EXPECT_EQ(rows(result("Leq.csv"))[0][3], "44.0");  // Lmax of the first minute
+    EXPECT_EQ(headerLines(result("Leq.csv"))[5], lines[5]);
 }
 
 TEST_F(SessionRun, TwoSessionsInOneRunGiveTheFilesOfTwoSeparateRuns) {

@@ -62,14 +62,9 @@ struct RunResult {
 RunResult runTool(const std::vector<std::string>& args, int vectorStartupStatus = 0);
 RunResult runTool(const std::vector<std::string>& args, const orv::RunEnvironment& environment);
 
-// Runs the real orv_cmd executable and captures its standard output and exit status
-// (the low 8 bits, as a shell sees them). One implementation per platform, process_*.cpp.
-RunResult runToolProcess(const std::vector<std::string>& args);
-
-// Checks that `bytes` holds exactly one progress message per entry of `percents`, in order:
-// 12 bytes each, u32 code 0, u32 length 12, f32 percent.
-void expectProgressMessages(const unsigned char* bytes, std::size_t size,
-                            const std::vector<float>& percents);
+// The progress messages of `percents`, in order: 12 bytes each, little-endian u32 code 0, u32
+// length 12, f32 percent.
+std::string progressBytes(const std::vector<float>& percents);
 
 // A test that runs the tool over the sessions it writes under sessions().
 class ToolTest : public ::testing::Test {
