@@ -13,7 +13,7 @@
 
 namespace orv {
 
-// What the audio analysis keeps for the whole run.
+// What the workers share for the whole run.
 struct AnalysisRunState {
     // A meter set-up failure is explained once per run.
     std::atomic<bool> filterErrorShown{false};
