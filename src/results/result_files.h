@@ -10,6 +10,7 @@
 #include "config/processing_settings.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "results/run_record.h"
 #include "sessions/session_record.h"
 
 namespace orv {
@@ -41,6 +42,8 @@ public:
     // an earlier session of the run already carries gets "_2", "_3", ... Each change is
     // reported on the console.
     std::string sessionFileName(const SessionRecord& session);
+
+    RunRecord record;  // which files each session wrote
 
 private:
     std::atomic<bool> lost_{false};

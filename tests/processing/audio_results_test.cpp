@@ -195,8 +195,9 @@ TEST_F(AudioRun, OutputIsTheSameForAnyWorkerCountAndFinishingOrder) {
     ASSERT_EQ(run(out() + "1", options, one).status, 0);
     ASSERT_EQ(run(out() + "N", options, many).status, 0);
     ASSERT_EQ(run(out() + "R", options, reverse).status, 0);
-    const auto names = listNames(out() + "1");
-    ASSERT_EQ(names.size(), 40U);  // general, 2 Leq, 36 bands, filtered
+    auto names = listNames(out() + "1");
+    ASSERT_EQ(names.size(), 41U);  // the run record, general, 2 Leq, 36 bands, filtered
+    names.erase(names.begin());    // .orv_runs: the records differ by their time
     const auto rows = resultRows(out() + "1/Same_1kHz.csv");
     ASSERT_EQ(rows.size(), 12U);
     EXPECT_EQ(rows[0][1], "08:00:06");  // stamped by the first record after the recording
@@ -219,6 +220,7 @@ TEST_F(AudioRun, FileNamesAndHeadersInBothLayouts) {
                              "2kHz", "4kHz", "8kHz", "16kHz"}) {
         flat.push_back(std::string("Hdr_") + band + ".csv");
     }
+    flat.push_back(".orv_runs");
     std::sort(flat.begin(), flat.end());
     EXPECT_EQ(listNames(out()), flat);
 
@@ -269,6 +271,7 @@ TEST_F(AudioRun, AnUnusableWaveFileCostsOnlyItsOwnSession) {
               std::string::npos);
     EXPECT_TRUE(resultRows(out() + "/Bad_1kHz.csv").empty());
     for (const std::string& name : listNames(out() + "clean")) {
+        if (name == ".orv_runs") continue;  // the run records differ by their time
         EXPECT_EQ(readFile(out() + "/" + name), readFile(out() + "clean/" + name)) << name;
     }
 }
