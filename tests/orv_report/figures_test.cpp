@@ -54,7 +54,7 @@ void expectFigure(const Figure& f, std::optional<double> level, double coverage,
     EXPECT_EQ(f.flagged, flagged);
 }
 
-const Thresholds kThresholds;
+const Settings kSettings;
 
 TEST(AssessmentPeriods, EnergyMeansAndPenalties) {
     // Day 60, evening 55, night 50 dB for two whole days: with the +5 and +10 dB penalties
@@ -69,7 +69,7 @@ TEST(AssessmentPeriods, EnergyMeansAndPenalties) {
                                              : c >= 19 * 3600 && c < 23 * 3600 ? 55.0
                                                                                : 50.0;
                                   }),
-                       kThresholds, {});
+                       kSettings, {});
     ASSERT_EQ(r.days.size(), 3U);  // 04/03 holds the night that ends at 07:00 on 05/03
     expectFigure(r.days[0].lnight, 50.0, 87.5, false);
     expectFigure(r.days[0].lday, std::nullopt, 0, true);
@@ -118,7 +118,7 @@ TEST(AssessmentPeriods, BoundariesAt07_19_23AndMidnight) {
                                           [&](Seconds end) {
                                               return end == t ? 90.0 : end == t + 60 ? 80.0 : 40.0;
                                           }),
-                           kThresholds, {});
+                           kSettings, {});
         ASSERT_EQ(r.days.size(), 3U);
         for (const auto& [figure, level] : c.expect) EXPECT_EQ(figure(r)->level, level);
         if (c.day == 1) {  // the loudest minute of the night is the one ending at midnight
@@ -134,7 +134,7 @@ TEST(AssessmentPeriods, SessionStartingAndEndingInsidePeriods) {
     Header h;
     h.start = at(0, 12, 58, 30), h.end = at(0, 20, 10);
     const SessionReport r =
-        analyseSession(generalSession(h, at(0, 13), [](Seconds) { return 50.0; }), kThresholds, {});
+        analyseSession(generalSession(h, at(0, 13), [](Seconds) { return 50.0; }), kSettings, {});
     ASSERT_EQ(r.days.size(), 1U);
     expectFigure(r.days[0].lday, 50.0, 50.2, true);      // 6:01:30 of 12 h
     expectFigure(r.days[0].levening, 50.0, 25.0, true);  // 1 h of 4 h
@@ -158,7 +158,7 @@ TEST(DataQuality, GapsErrorsOverloadsBatteryTemperature) {
     rows[6].temperature = 55;                     // 14:00
     SessionFiles s;
     s.general = fromText(statFile(StatKind::General, "", h, rows));
-    const SessionReport r = analyseSession(s, kThresholds, {});
+    const SessionReport r = analyseSession(s, kSettings, {});
     const Quality& q = r.quality;
     ASSERT_EQ(q.gaps.ranges.size(), 2U);
     EXPECT_EQ(q.gaps.ranges[0].from, at(0, 12, 15));
@@ -186,7 +186,7 @@ TEST(DataQuality, AudioAgainstLoggerPerHour) {
         return fromText(rawFile("Site", "TL40217", hour, std::vector<double>(n, level)));
     };
     s.raw = {raw(at(0, 12), 36000, 61.2), raw(at(0, 13), 600, 60.0)};
-    const SessionReport r = analyseSession(s, kThresholds, {});
+    const SessionReport r = analyseSession(s, kSettings, {});
     const Quality& q = r.quality;
     ASSERT_EQ(q.audio.size(), 2U);
     EXPECT_EQ(q.audio[0].difference, 1.2);  // a calibration 1.2 dB off shows here
@@ -208,7 +208,7 @@ TEST(TimeHistory, ColumnsAreEnergyMeans) {
     for (Seconds t = at(0, 12, 1); t <= h.end; t += 60)
         rows.push_back({t, 67, 80 + static_cast<double>((t / 60) % 5)});
     s.general = fromText(statFile(StatKind::General, "", h, rows));
-    const SessionReport r = analyseSession(s, kThresholds, {});
+    const SessionReport r = analyseSession(s, kSettings, {});
     const TimeHistory& th = r.history;
     ASSERT_EQ(th.columns.size(), 1000U);
     for (const Column& c : th.columns) {
@@ -240,7 +240,7 @@ TEST(Spectrum, BandsFromBandFilesOrOctaveLeq) {
         s.bands.push_back(fromText(statFile(StatKind::Band, names[b], h, rows)));
         if (b == 0) s.filtered = fromText(statFile(StatKind::Filtered, "LPF", h, rows));
     }
-    SessionReport r = analyseSession(s, kThresholds, {});
+    SessionReport r = analyseSession(s, kSettings, {});
     ASSERT_TRUE(r.spectrum);
     EXPECT_EQ(r.spectrum->bands, names);
     EXPECT_EQ(r.spectrum->leq, (std::vector<std::optional<double>>{67.0, 68.0, 69.0}));
@@ -259,7 +259,7 @@ TEST(Spectrum, BandsFromBandFilesOrOctaveLeq) {
     for (Seconds t = at(0, 12, 1); t <= h.end; t += 60)
         rows.push_back({t, {50, t % 120 ? 50.0 : 70.0, 60, 99}});
     s.octaveLeq.push_back(fromText(leqFile(lh, names, rows)));
-    r = analyseSession(s, kThresholds, {});
+    r = analyseSession(s, kSettings, {});
     EXPECT_EQ(r.spectrum->leq, (std::vector<std::optional<double>>{50.0, 67.0, 60.0}));
     EXPECT_EQ(r.spectrum->columns.size(), 60U);
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "generated_results.h"
-#include "json_reader.h"
+#include "orv_report/json_reader.h"
 #include "orv_report/report.h"
 #include "support/test_support.h"
 
@@ -21,16 +21,23 @@ using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
 
-// The text a reader sees: no style sheet, no tags.
+// The page without its style sheets and scripts (the chart library's).
+std::string markup(std::string html) {
+    for (const char* element : {"style", "script"})
+        for (std::size_t at; (at = html.find(std::string("<") + element)) != std::string::npos;)
+            html.erase(at, html.find(std::string("</") + element + ">", at) - at);
+    return html;
+}
+
+// The text a reader sees: no style sheets, scripts or tags.
 std::string visibleText(const std::string& html) {
     std::string text;
-    const std::size_t styleEnd = html.find("</style>");
     bool inTag = false;
-    for (std::size_t i = styleEnd == std::string::npos ? 0 : styleEnd + 8; i < html.size(); ++i) {
-        if (html[i] == '<' || html[i] == '>')
-            inTag = html[i] == '<', text += ' ';
+    for (char c : markup(html)) {
+        if (c == '<' || c == '>')
+            inTag = c == '<', text += ' ';
         else if (!inTag)
-            text += html[i];
+            text += c;
     }
     return text;
 }
@@ -93,7 +100,7 @@ TEST(Report, JsonAndPagesOfSeveralSessions) {
     EXPECT_NE(out.problems[1].find("Beta/GEN_A_15_F.csv:26: row not readable"), std::string::npos);
 
     const std::string reportDir = dir / "report";
-    const Json json = parseJson(readFile(reportDir + "/report.json"));
+    const Json json = parseJson(readFile(reportDir + "/report.json")).value();
     const Json& sessions = json["sessions"];
     ASSERT_EQ(sessions.items.size(), 3U);
     // Sessions of the flat layout come first.
@@ -119,8 +126,9 @@ TEST(Report, JsonAndPagesOfSeveralSessions) {
     for (const char* page : {"index.html", "Alpha.html", "Beta.html"}) {
         SCOPED_TRACE(page);
         const std::string html = readFile(reportDir + "/" + page);
-        EXPECT_EQ(html.find("<script"), std::string::npos);
-        EXPECT_EQ(html.find("http"), std::string::npos);  // nothing from the network
+        // Nothing from the network or another file (the browser test checks it at run time).
+        EXPECT_EQ(markup(html).find("src="), std::string::npos);
+        EXPECT_EQ(markup(html).find("http"), std::string::npos);
         expectFiguresFromJson(html, json);
     }
 }
