@@ -89,8 +89,19 @@ TEST(Report, JsonAndPagesOfSeveralSessions) {
     writeFile(dir / "Gamma.csv", statFile(StatKind::General, "", h, {}));
     writeFile(dir / "Delta.csv", statFile(StatKind::General, "", h, rows).substr(0, 500));
 
+    // An exclusions file with a bad line: named, and nothing is written.
     Options o;
     o.resultsDir = dir.path();
+    o.exclusionsFile = dir / "excluded.csv";
+    writeFile(o.exclusionsFile, "2024-03-05 12:30:00,2024-03-05 12:00:00,wind\n");
+    const Outcome refused = writeReport(o);
+    EXPECT_TRUE(refused.refused);
+    EXPECT_EQ(refused.problems,
+              std::vector<std::string>{o.exclusionsFile + ":1: the end is not after the start"});
+    EXPECT_FALSE(testing_support::exists(dir / "report"));
+
+    writeFile(o.exclusionsFile, "2024-03-05 12:30:00,2024-03-05 12:45:00,wind\n");
+    o.periods = {6, 18, 22};
     Report report;
     const Outcome out = writeReport(o, &report);
     ASSERT_TRUE(out.written) << out.error;
@@ -106,11 +117,14 @@ TEST(Report, JsonAndPagesOfSeveralSessions) {
     // Sessions of the flat layout come first.
     const Json &alpha = sessions[0], &gamma = sessions[1], &beta = sessions[2];
     EXPECT_EQ(alpha["name"].str, "Alpha");
-    EXPECT_EQ(alpha["Leq"]["level"].raw, "67.0");  // 4 x 50 dB and 4 x 70 dB in power
-    EXPECT_EQ(alpha["Leq"]["coverage"].raw, "100.0");
+    // 3 x 50 dB and 4 x 70 dB in power: 12:30-12:45 is excluded.
+    EXPECT_EQ(alpha["Leq"]["level"].raw, "67.6");
+    EXPECT_EQ(alpha["Leq"]["coverage"].raw, "87.5");
     EXPECT_EQ(alpha["hours"][0]["Leq"]["level"].raw, "50.0");
-    EXPECT_EQ(alpha["days"][0]["Lday"]["coverage"].raw, "16.7");
+    EXPECT_EQ(alpha["days"][0]["Lday"]["coverage"].raw, "14.6");  // 1.75 h of 06-18
     EXPECT_TRUE(alpha["days"][0]["Lday"]["flagged"].b);
+    EXPECT_EQ(alpha["days"][0]["LAeq,16h"]["level"].raw, "67.6");
+    // The audio check compares what was measured, exclusions or not.
     EXPECT_EQ(alpha["quality"]["audio_hours"][0]["difference"].raw, "0.4");
     EXPECT_EQ(beta["layout"].str, "sub-directory (-bin)");
     EXPECT_EQ(beta["problems"].items.size(), 1U);
@@ -123,6 +137,7 @@ TEST(Report, JsonAndPagesOfSeveralSessions) {
     for (const char* page : {"Alpha.html", "Beta.html", "Gamma.html"})
         EXPECT_NE(index.find(std::string("href=\"") + page), std::string::npos) << page;
     EXPECT_NE(readFile(reportDir + "/Gamma.html").find("hold no rows"), std::string::npos);
+    EXPECT_NE(readFile(reportDir + "/Alpha.html").find("day 06:00&ndash;18:00"), std::string::npos);
     for (const char* page : {"index.html", "Alpha.html", "Beta.html"}) {
         SCOPED_TRACE(page);
         const std::string html = readFile(reportDir + "/" + page);
