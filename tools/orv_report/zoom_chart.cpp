@@ -44,13 +44,24 @@ double power(double db) { return std::pow(10.0, db / 10.0); }
 
 Seconds floorDiv(Seconds a, Seconds b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-// One level of detail from a grid: per bucket the energy mean, lowest and highest value.
-ZoomLevel bucketed(const Grid& g, Seconds bucket, bool withRange) {
+std::vector<double> powers(const Grid& g) {
+    std::vector<double> p(g.values.size());
+    for (std::size_t i = 0; i < p.size(); ++i) p[i] = power(g.values[i]);
+    return p;
+}
+
+// One level of detail from a grid (and the powers of its values): per bucket the energy
+// mean, lowest and highest value. At the grid's own step, the values themselves.
+ZoomLevel bucketed(const Grid& g, const std::vector<double>& p, Seconds bucket, bool withRange) {
     ZoomLevel z;
     z.bucket = bucket;
     z.origin = floorDiv(g.origin, bucket) * bucket;
     const Seconds end = g.origin + static_cast<Seconds>(g.values.size()) * g.step;
     z.count = static_cast<std::size_t>(floorDiv(end - z.origin + bucket - 1, bucket));
+    if (bucket == g.step && z.origin == g.origin) {
+        z.leq = encode(g.values);
+        return z;
+    }
     std::vector<double> energy(z.count, 0);
     std::vector<float> lo(z.count, kNaN), hi(z.count, kNaN), mean(z.count, kNaN);
     std::vector<int> n(z.count, 0);
@@ -59,7 +70,7 @@ ZoomLevel bucketed(const Grid& g, Seconds bucket, bool withRange) {
         if (std::isnan(v)) continue;
         const auto b = static_cast<std::size_t>(
             floorDiv(g.origin + static_cast<Seconds>(i) * g.step - z.origin, bucket));
-        energy[b] += power(v), ++n[b];
+        energy[b] += p[i], ++n[b];
         lo[b] = std::isnan(lo[b]) ? v : std::min(lo[b], v);
         hi[b] = std::isnan(hi[b]) ? v : std::max(hi[b], v);
     }
@@ -82,7 +93,7 @@ void addGeneral(ZoomLevel& z, const Grid& lmax, const Grid& l90) {
         x = std::isnan(x) ? v : std::max(x, v);
     }
     z.lmax = encode(m);
-    const ZoomLevel e = bucketed(l90, z.bucket, false);
+    const ZoomLevel e = bucketed(l90, powers(l90), z.bucket, false);
     // Put the L90 means on this level's buckets (the same origin: both are aligned down).
     std::vector<float> v = decode(e.leq, e.count), out(z.count, kNaN);
     const Seconds shift = (e.origin - z.origin) / z.bucket;
@@ -288,8 +299,9 @@ ZoomData buildZoomData(const Grid& leq, const Grid& lmax, const Grid& l90) {
     const Seconds general = lmax.values.empty() ? 0 : lmax.step;
     const Seconds span = static_cast<Seconds>(leq.values.size()) * leq.step;
     Seconds bucket = leq.step;
+    const std::vector<double> p = powers(leq);
     for (;;) {
-        ZoomLevel z = bucketed(leq, bucket, bucket != leq.step);
+        ZoomLevel z = bucketed(leq, p, bucket, bucket != leq.step);
         if (general && bucket >= general) addGeneral(z, lmax, l90);
         d.levels.push_back(std::move(z));
         if (static_cast<std::size_t>(span / bucket) <= kOverviewBuckets) break;
