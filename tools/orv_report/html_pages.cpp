@@ -495,7 +495,8 @@ std::string periodsSection(const SessionReport& s, const Report& report) {
          " (the L90 of each " + esc(n.backgroundInterval) +
          " interval of the general results) per period: its median, and its mode, the most "
          "frequent 1 dB class (the lowest on a tie); intervals touching an excluded span are left "
-         "out.</p><table><tr><th class=\"l\" rowspan=\"2\">day</th>";
+         "out. The histograms count the intervals per class over the session, the mode's class "
+         "darker.</p><table><tr><th class=\"l\" rowspan=\"2\">day</th>";
     for (const char* name : {"day", "evening", "night"})
         h += "<th colspan=\"3\">" + std::string(name) + "</th>";
     h += "</tr><tr>";
