@@ -36,10 +36,11 @@ mkdir -p "$work/linux" "$work/windows"
   wine "$root/build-windows/orv_cmd.exe" -s demo-session -d results "${options[@]}" >console.txt)
 # The session written by orv_demo.exe must be the Linux one too.
 diff -r "$work/linux/demo-session" "$work/windows/demo-session"
-diff -r "$work/linux/results" "$work/windows/results"
+# The run records (.orv_runs) hold the time and command line of their run.
+diff -r -x .orv_runs "$work/linux/results" "$work/windows/results"
 # What the real executables print: every console line byte for byte (CR LF ends, no path).
 diff "$work/linux/console.txt" "$work/windows/console.txt"
-count=$(find "$work/linux/results" -type f | wc -l)
+count=$(find "$work/linux/results" -type f -name '*.csv' | wc -l)
 [ "$count" -gt 40 ] || { echo "only $count result files" >&2; exit 1; }
 echo "$count result files identical"
 
@@ -49,7 +50,7 @@ echo "== Named pipe"
 (cd "$work/windows" && wine "$root/build-windows/tests/pipe_server.exe" orv_progress_test 2 \
   "$root/build-windows/orv_cmd.exe" -s demo-session -d results-bin "${options[@]}" -bin \
   -npn orv_progress_test >console-bin.txt)
-diff -r "$work/linux/results-bin" "$work/windows/results-bin"
+diff -r -x .orv_runs "$work/linux/results-bin" "$work/windows/results-bin"
 echo "-bin result files identical"
 
 wineserver -k 2>/dev/null || true

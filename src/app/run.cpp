@@ -23,6 +23,7 @@ int run(RunState& state, int argc, const char* const* argv) {
         printUsage(out);
         return kExitRefused;
     }
+    state.results.record.begin(argc, argv, state.settings);
 
     // From here on the settings are read-only.
     const ProcessingSettings& settings = state.settings;
@@ -49,6 +50,8 @@ int run(RunState& state, int argc, const char* const* argv) {
 
     out.print("\r\n");
     out.print("Processed %u out of %u sessions\r\n", processed, found);
+    if (found != 0 && !state.results.record.write(state.settings.outputDir, out))
+        state.results.markLost();
     int status = processed == found ? kExitOk : kExitRefused;
     if (status == kExitOk && state.results.lost()) status = kExitResultsLost;
     pipe.close();

@@ -15,7 +15,10 @@ bool ResultFile::create(const std::string& path, RunResults& run) {
     } else {
         file_ = platform::createResultFile(path, &error);
     }
-    if (file_.valid()) return true;
+    if (file_.valid()) {
+        run.record.addFile(path);
+        return true;
+    }
     run.out.print("Unable to open %s : %u\r\n", path.c_str(), static_cast<unsigned>(error));
     run.markLost();
     return false;

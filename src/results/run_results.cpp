@@ -43,6 +43,7 @@ std::string RunResults::sessionFileName(const SessionRecord& session) {
         name = std::move(numbered);
     }
     taken_.insert(name);
+    record.beginSession(name, session);
     return name;
 }
 

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "platform/console.h"
+#include "results/run_record.h"
 #include "sessions/session_record.h"
 
 namespace orv {
@@ -19,6 +20,7 @@ public:
     RunResults& operator=(const RunResults&) = delete;
 
     platform::Console& out;
+    RunRecord record;  // which files each session wrote
 
     // Any thread: a result file could not be created or written in full.
     void markLost() { lost_.store(true, std::memory_order_relaxed); }

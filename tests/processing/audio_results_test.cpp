@@ -184,8 +184,9 @@ TEST_F(AudioRun, OutputIsTheSameForAnyWorkerCountAndFinishingOrder) {
     ASSERT_EQ(run(options, out() + "1", one).status, 0);
     ASSERT_EQ(run(options, out() + "N", many).status, 0);
     ASSERT_EQ(run(options, out() + "R", reverse).status, 0);
-    const auto names = listNames(out() + "1");
-    ASSERT_EQ(names.size(), 40U);  // general, 2 Leq, 36 bands, filtered
+    auto names = listNames(out() + "1");
+    ASSERT_EQ(names.size(), 41U);  // the run record, general, 2 Leq, 36 bands, filtered
+    names.erase(names.begin());    // .orv_runs: the records differ by their time
     const auto rows = resultRows(out() + "1/Same_1kHz.csv");
     ASSERT_EQ(rows.size(), 12U);
     EXPECT_EQ(rows[0][1], "08:00:06");  // stamped by the first record after the recording
@@ -203,7 +204,7 @@ TEST_F(AudioRun, FileNamesAndHeadersInBothLayouts) {
     const std::vector<std::string> options{"-oct", "1", "A",  "F", "-lpf", "1000",
                                            "C",    "S", "-i", "1", "-leq", "10"};
     ASSERT_EQ(run(options).status, 0);
-    EXPECT_EQ(listNames(out()).size(), 16U);  // general, 2 Leq, 12 bands, filtered
+    EXPECT_EQ(listNames(out()).size(), 17U);  // run record, general, 2 Leq, 12 bands, filtered
 
     auto bin = options;
     bin.push_back("-bin");
@@ -252,6 +253,7 @@ TEST_F(AudioRun, AnUnusableWaveFileCostsOnlyItsOwnSession) {
               std::string::npos);
     EXPECT_TRUE(resultRows(out() + "/Bad_1kHz.csv").empty());
     for (const std::string& name : listNames(out() + "clean")) {
+        if (name == ".orv_runs") continue;  // the run records differ by their time
         EXPECT_EQ(readFile(out() + "/" + name), readFile(out() + "clean/" + name)) << name;
     }
 }

@@ -101,8 +101,16 @@ TEST_F(RawExport, SessionsOverTheSameHourKeepTheirOwnFiles) {
     RunResult r = runCsv({"-i", "1"});
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(listNames(dir_ / "out"),
-              (std::vector<std::string>{"20200917_08.csv", "20200917_08_1.csv", "20200917_09.csv",
-                                        "20200917_09_1.csv", "First.csv", "Second.csv"}));
+              (std::vector<std::string>{".orv_runs", "20200917_08.csv", "20200917_08_1.csv",
+                                        "20200917_09.csv", "20200917_09_1.csv", "First.csv",
+                                        "Second.csv"}));
+    // The run record says which session wrote which hour.
+    const std::string record = readFile(dir_ / "out/.orv_runs/run_0001.json");
+    EXPECT_NE(record.find("\"files\":[\"First.csv\",\"20200917_08.csv\",\"20200917_09.csv\"]"),
+              std::string::npos)
+        << record;
+    EXPECT_NE(record.find("\"files\":[\"Second.csv\",\"20200917_08_1.csv\",\"20200917_09_1.csv\"]"),
+              std::string::npos);
     EXPECT_NE(r.output.find("MSG: " + (dir_ / "out/20200917_08.csv") +
                             " was written earlier in this run - this hour goes to " +
                             (dir_ / "out/20200917_08_1.csv") + "\r\n"),
@@ -113,6 +121,10 @@ TEST_F(RawExport, SessionsOverTheSameHourKeepTheirOwnFiles) {
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(exists(dir_ / "out/First/20200917_09.csv"));
     EXPECT_TRUE(exists(dir_ / "out/Second/20200917_09.csv"));
+    // A run never replaces an earlier run's record.
+    EXPECT_EQ(readFile(dir_ / "out/.orv_runs/run_0001.json"), record);
+    EXPECT_NE(readFile(dir_ / "out/.orv_runs/run_0002.json").find("\"First/GEN_A_1_F.csv\""),
+              std::string::npos);
 }
 
 TEST_F(RawExport, TriggeredRecordingsGiveTheirOwnRecordsOnly) {
