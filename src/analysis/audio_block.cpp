@@ -13,9 +13,11 @@ void AudioBlock::stamp(const LevelRecord& r, const DataFileHeader& header) {
     time.milliseconds = r.tenth;
 }
 
-void AudioBlock::add(const LevelRecord& r, const DataFileHeader& header, const AudioSpans& period) {
+void AudioBlock::add(const LevelRecord& r, const DataFileHeader& header, const AudioSpans& period,
+                     platform::FileTime end) {
     BlockPeriod p;
     p.time = time;
+    p.end = end;
     p.time.milliseconds = static_cast<std::uint16_t>(r.tenth * 100U);
     p.battery = r.battery;
     p.status = r.status;

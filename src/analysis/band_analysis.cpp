@@ -69,10 +69,80 @@ unsigned BandAnalysisSettings::preRollSeconds() const {
     return slow ? 8 : 3;
 }
 
+namespace {
+
+// One addSamples call: periods of the block that end within the same second of the clock.
+struct Step {
+    std::size_t firstPeriod = 0;
+    std::size_t periods = 0;
+    platform::FileTime second = 0;  // end of that second
+};
+
+// The block's periods cut into steps: a new step at every whole second of the clock (so that
+// the one-second Leqs are the seconds of the audio's own time, whatever gaps the block has),
+// at most ten periods each.
+std::vector<Step> stepsOf(const AudioBlock& block) {
+    std::vector<Step> steps;
+    for (std::size_t k = 0; k < block.periodCount(); ++k) {
+        const platform::FileTime end = block.periods[k].end;
+        const platform::FileTime second = (end + platform::kTicksPerSecond - 1) /
+                                          platform::kTicksPerSecond * platform::kTicksPerSecond;
+        if (steps.empty() || steps.back().second != second ||
+            steps.back().periods * kPeriodSamples == kStepSamples) {
+            steps.push_back(Step{k, 0, second});
+        }
+        ++steps.back().periods;
+    }
+    return steps;
+}
+
+// Reads and conditions `count` samples of `audio` from `first` on; the error names the file.
+bool readConditioned(const AudioSpans& audio, std::uint64_t first, std::size_t count,
+                     const std::uint32_t* marks, const BandAnalysisSettings& s,
+                     std::vector<std::int16_t>& raw, float* out, std::string& error) {
+    raw.resize(std::max(raw.size(), count));
+    std::string failedFile;
+    int code = 0;
+    if (!audio.read(first, count, raw.data(), &failedFile, &code)) {
+        error = readError(failedFile, code);
+        return false;
+    }
+    SlmLibrary::Slm::preCondition(raw.data(), out, marks, count, s.rangeMultiplier,
+                                  s.calibrationGain);
+    return true;
+}
+
+// Runs the meter over the audio just before the block (its first run's pre-roll), so that
+// the block reads as a stretch of one continuous analysis.
+bool feedPreRoll(SlmLibrary::Slm& slm, const AudioBlock& block, const BandAnalysisSettings& s,
+                 std::vector<std::int16_t>& raw, std::string& error) {
+    const AudioRun& run = block.runs.front();
+    const auto before = static_cast<std::size_t>(std::min<std::uint64_t>(
+        run.preRoll.samples(), std::uint64_t{s.preRollSeconds()} * kWaveSampleRate));
+    if (before == 0) return true;
+    std::vector<float> audio(before);
+    const std::size_t skipPeriods =
+        static_cast<std::size_t>((run.preRoll.samples() - before) / kPeriodSamples);
+    if (!readConditioned(run.preRoll, run.preRoll.samples() - before, before,
+                         run.preRollMarks.data() + skipPeriods, s, raw, audio.data(), error)) {
+        return false;
+    }
+    slm.preRoll(audio.data(), before);
+    return true;
+}
+
+}  // namespace
+
 BlockFailure analyseBlock(const AudioBlock& block, const BandAnalysisSettings& s,
                           BlockResult& result, std::string& error) {
     result = BlockResult{};
     result.time = block.time;
+    // An incomplete block gives only short-Leq rows.
+    const bool rows = s.leqSeconds != 0 && s.bandCount != 0;
+    if (block.periodCount() == 0 || (!block.statisticsComplete && !rows)) {
+        result.analysed = true;
+        return BlockFailure::None;
+    }
     SlmLibrary::Slm slm(kWaveSampleRate, 1, kStepSamples);
     try {
         setUpMeter(slm, s);
@@ -82,92 +152,76 @@ BlockFailure analyseBlock(const AudioBlock& block, const BandAnalysisSettings& s
     }
     slm.setPercentiles(s.percentiles);
     slm.resetAll();
+    std::vector<std::int16_t> raw;
+    if (!feedPreRoll(slm, block, s, raw, error)) return BlockFailure::Read;
 
-    // Buffers for the longest piece: a chunk, or all of a shorter block or its pre-roll.
-    const auto longest = static_cast<std::size_t>(std::min<std::uint64_t>(
-        kChunkSamples, std::max(block.sampleCount(), block.preRoll.samples())));
-    std::vector<std::int16_t> raw(longest);
-    std::vector<float> x(longest);
-    std::string failedFile;
-    int code = 0;
-
-    // The audio of the recording before the block: the meter's filters and time weightings
-    // run through it without counting it, so the block reads as a stretch of one
-    // continuous analysis.
-    const auto preRoll =
-        static_cast<std::size_t>(std::min<std::uint64_t>(block.preRoll.samples(), kChunkSamples));
-    if (preRoll > 0) {
-        const std::uint64_t skip = block.preRoll.samples() - preRoll;
-        if (!block.preRoll.read(skip, preRoll, raw.data(), &failedFile, &code)) {
-            error = readError(failedFile, code);
-            return BlockFailure::Read;
-        }
-        const std::uint32_t* marks = block.preRollMarks.data() + skip / kPeriodSamples;
-        SlmLibrary::Slm::preCondition(raw.data(), x.data(), marks, preRoll, s.rangeMultiplier,
-                                      s.calibrationGain);
-        slm.preRoll(x.data(), preRoll);
-    }
-
-    // One-minute chunks, the odd part first; one-second steps, the odd part first, so that
-    // every one-second Leq after the first is a whole second and the last ends at the block
-    // time.
-    const std::size_t periods = block.periodCount();
+    // One-minute chunks of whole steps.
+    const std::vector<Step> steps = stepsOf(block);
     const float threshold = s.overloadThreshold();
     std::vector<std::uint32_t> overloadFlags;
-    for (std::size_t first = 0; first < periods;) {
-        const std::size_t odd = periods % kChunkPeriods;
-        const std::size_t count = first == 0 && odd != 0 ? odd : kChunkPeriods;
-        const std::size_t n = count * kPeriodSamples;
-        if (!block.audio.read(std::uint64_t{first} * kPeriodSamples, n, raw.data(), &failedFile,
-                              &code)) {
-            error = readError(failedFile, code);
+    std::vector<float> x(std::min<std::size_t>(kChunkSamples, block.sampleCount()));
+    for (std::size_t i = 0; i < steps.size();) {
+        std::size_t end = i;
+        std::size_t periods = 0;
+        while (end < steps.size() && periods + steps[end].periods <= kChunkPeriods) {
+            periods += steps[end++].periods;
+        }
+        const std::size_t first = steps[i].firstPeriod;
+        if (!readConditioned(block.audio, std::uint64_t{first} * kPeriodSamples,
+                             periods * kPeriodSamples, block.marks.data() + first, s, raw, x.data(),
+                             error)) {
             return BlockFailure::Read;
         }
-        SlmLibrary::Slm::preCondition(raw.data(), x.data(), block.marks.data() + first, n,
-                                      s.rangeMultiplier, s.calibrationGain);
-        for (std::size_t pos = 0; pos < n;) {
-            const std::size_t oddStep = n % kStepSamples;
-            const std::size_t step = pos == 0 && oddStep != 0 ? oddStep : kStepSamples;
-            const float* data = x.data() + pos;
-            slm.addSamples(data, step, step / 10, s.leqSeconds != 0 ? step : 0);
+        for (; i < end; ++i) {
+            const std::size_t n = steps[i].periods * kPeriodSamples;
+            const float* data = x.data() + (steps[i].firstPeriod - first) * kPeriodSamples;
+            slm.addSamples(data, n, n / 10, s.leqSeconds != 0 ? n : 0);
             if (s.leqSeconds != 0) {
                 float peak = 0.0F;
-                for (std::size_t i = 0; i < step; ++i) peak = std::max(peak, std::fabs(data[i]));
+                for (std::size_t k = 0; k < n; ++k) peak = std::max(peak, std::fabs(data[k]));
                 overloadFlags.push_back(peak > threshold ? 1U : 0U);
             }
-            pos += step;
         }
-        first += count;
     }
 
     // Statistics of every band, then the filtered channel.
     const std::size_t percentileCount = s.percentiles.size();
-    for (std::uint32_t b = 0; b < s.bandCount; ++b) {
+    for (std::uint32_t b = 0; block.statisticsComplete && b < s.bandCount; ++b) {
         BandIntervalResult r = blockDefaults(block, percentileCount);
         slm.getStatistics(b, &r.leq, &r.lmin, &r.lmax, r.percentileLevels.data(), &r.lpeak, nullptr,
                           nullptr);
         result.bands.push_back(std::move(r));
     }
-    if (s.auxFilterType != AuxFilterType::None) {
+    if (block.statisticsComplete && s.auxFilterType != AuxFilterType::None) {
         BandIntervalResult r = blockDefaults(block, percentileCount);
         slm.getAuxStatistics(&r.leq, &r.lmin, &r.lmax, r.percentileLevels.data(), &r.lpeak, nullptr,
                              nullptr);
         result.bands.push_back(std::move(r));
     }
 
-    // Octave short-Leq rows: the bands' levels, then the filtered channel's.
-    platform::FileTime blockTime = 0;
-    const std::size_t m = s.bandCount != 0 ? slm.getShortLeq(0).size() : 0;
-    if (s.leqSeconds != 0 && m > 0 && platform::systemTimeToFileTime(block.time, blockTime)) {
-        result.leqRows.resize((m + s.leqSeconds - 1) / s.leqSeconds);
-        for (LeqRow& row : result.leqRows) row.levels.assign(s.bandCount, 0.0F);
+    // Octave short-Leq rows: the bands' levels, then the filtered channel's. Of an incomplete
+    // block only the intervals that its records complete.
+    if (rows) {
+        std::vector<platform::FileTime> seconds;
+        for (const Step& step : steps) seconds.push_back(step.second);
+        platform::FileTime last = ~platform::FileTime{0};
+        if (!block.statisticsComplete && !platform::systemTimeToFileTime(block.time, last))
+            last = 0;
+        std::vector<LeqRowSpan> spans = leqRowSpans(s.leqSeconds, seconds, last);
+        result.leqRows.resize(spans.size());
+        for (std::size_t r = 0; r < spans.size(); ++r) {
+            LeqRow& row = result.leqRows[r];
+            platform::fileTimeToSystemTime(spans[r].end, row.time);
+            row.levels.assign(s.bandCount, 0.0F);
+            for (std::size_t k = spans[r].firstStep; k < spans[r].endStep; ++k) {
+                row.overload += overloadFlags[k];
+            }
+        }
         for (std::uint32_t b = 0; b < s.bandCount; ++b) {
-            buildLeqRows(s.leqSeconds, b, blockTime, slm.getShortLeq(b), overloadFlags,
-                         result.leqRows);
+            buildLeqRows(b, slm.getShortLeq(b), spans, result.leqRows);
         }
         if (s.auxFilterType != AuxFilterType::None) {
-            buildLeqRows(s.leqSeconds, s.bandCount, blockTime, slm.getAuxShortLeq(), overloadFlags,
-                         result.leqRows);
+            buildLeqRows(s.bandCount, slm.getAuxShortLeq(), spans, result.leqRows);
         }
         for (LeqRow& row : result.leqRows) {
             SlmLibrary::Dsp::GetPwrdB_I(row.levels.data(), row.levels.size());
@@ -177,35 +231,34 @@ BlockFailure analyseBlock(const AudioBlock& block, const BandAnalysisSettings& s
     return BlockFailure::None;
 }
 
-void buildLeqRows(std::uint32_t leqSeconds, std::size_t bandIndex, platform::FileTime blockTime,
-                  const std::vector<SlmLibrary::Leq>& shortLeqs,
-                  const std::vector<std::uint32_t>& overloadFlags, std::vector<LeqRow>& rows) {
-    const std::size_t m = shortLeqs.size();
-    const platform::FileTime span = m * platform::kTicksPerSecond;
-    if (leqSeconds == 0 || m == 0 || rows.empty() || blockTime < span) return;
-    platform::FileTime t = blockTime - span;
-    std::size_t index = 0;
-    std::size_t length = m % leqSeconds != 0 ? m % leqSeconds : leqSeconds;
-    for (LeqRow& row : rows) {
-        if (index >= m) break;
-        length = std::min(length, m - index);
+std::vector<LeqRowSpan> leqRowSpans(std::uint32_t leqSeconds,
+                                    const std::vector<platform::FileTime>& stepSeconds,
+                                    platform::FileTime last) {
+    std::vector<LeqRowSpan> spans;
+    if (leqSeconds == 0) return spans;
+    const platform::FileTime length = leqSeconds * platform::kTicksPerSecond;
+    for (std::size_t k = 0; k < stepSeconds.size(); ++k) {
+        const platform::FileTime end = (stepSeconds[k] + length - 1) / length * length;
+        if (end > last) break;
+        if (spans.empty() || spans.back().end != end) spans.push_back(LeqRowSpan{k, k, end});
+        spans.back().endStep = k + 1;
+    }
+    return spans;
+}
+
+void buildLeqRows(std::size_t bandIndex, const std::vector<SlmLibrary::Leq>& shortLeqs,
+                  const std::vector<LeqRowSpan>& spans, std::vector<LeqRow>& rows) {
+    for (std::size_t r = 0; r < spans.size() && r < rows.size(); ++r) {
         SlmLibrary::Leq pooled(0.0, 0.0, false);
-        std::uint32_t overload = 0;
-        for (std::size_t k = index; k < index + length; ++k) {
+        for (std::size_t k = spans[r].firstStep; k < spans[r].endStep && k < shortLeqs.size();
+             ++k) {
             pooled.add(shortLeqs[k]);
-            if (k < overloadFlags.size()) overload += overloadFlags[k];
         }
-        row.overload = overload;
-        t += length * platform::kTicksPerSecond;
-        if (bandIndex < row.levels.size()) {
-            row.levels[bandIndex] = pooled.GetLeq();
+        if (bandIndex < rows[r].levels.size()) {
+            rows[r].levels[bandIndex] = pooled.GetLeq();
         } else {
-            row.levels.push_back(pooled.GetLeq());
+            rows[r].levels.push_back(pooled.GetLeq());
         }
-        platform::fileTimeToSystemTime(t, row.time);
-        row.time.milliseconds = 0;
-        index += length;
-        length = leqSeconds;
     }
 }
 

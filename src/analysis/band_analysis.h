@@ -46,12 +46,22 @@ enum class BlockFailure { None, SetUp, Read };
 BlockFailure analyseBlock(const AudioBlock& block, const BandAnalysisSettings& settings,
                           BlockResult& result, std::string& error);
 
-// The short-Leq rows of one band: the block's one-second Leqs (the last ends at the block
-// time) pooled into rows of leqSeconds, the first row taking the odd part. The rows exist
-// already (one per interval); this sets their time, overload count and the band's level
-// (a power) at `bandIndex`.
-void buildLeqRows(std::uint32_t leqSeconds, std::size_t bandIndex, platform::FileTime blockTime,
-                  const std::vector<SlmLibrary::Leq>& shortLeqs,
-                  const std::vector<std::uint32_t>& overloadFlags, std::vector<LeqRow>& rows);
+// The octave short-Leq rows of a block: each row pools the one-second Leqs of the block
+// that fall in one short-Leq interval of the clock (of leqSeconds seconds; the interval
+// ends where the second of the minute is a multiple of leqSeconds) and is stamped with the
+// interval's end, so every row carries the time of the audio it holds. Step k of the block
+// ends within the second that ends at stepSeconds[k]. Rows whose interval ends after `last`
+// are left out.
+struct LeqRowSpan {
+    std::size_t firstStep = 0;
+    std::size_t endStep = 0;  // exclusive
+    platform::FileTime end = 0;
+};
+std::vector<LeqRowSpan> leqRowSpans(std::uint32_t leqSeconds,
+                                    const std::vector<platform::FileTime>& stepSeconds,
+                                    platform::FileTime last);
+// Sets the level (a power) at `bandIndex` of every row from the band's one-second Leqs.
+void buildLeqRows(std::size_t bandIndex, const std::vector<SlmLibrary::Leq>& shortLeqs,
+                  const std::vector<LeqRowSpan>& spans, std::vector<LeqRow>& rows);
 
 }  // namespace orv

@@ -5,20 +5,6 @@
 #include "platform/error_text.h"
 
 namespace orv {
-namespace {
-
-constexpr std::uint64_t kPeriodBytes = std::uint64_t{kPeriodSamples} * kBytesPerSample;
-constexpr std::uint64_t kBytesPerSecond = std::uint64_t{kWaveSampleRate} * kBytesPerSample;
-constexpr platform::FileTime kTicksPerPeriod = platform::kTicksPerSecond / 10;
-
-// The name of a listed wave file without its data directory.
-std::string_view baseName(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? std::string_view(path)
-                                      : std::string_view(path).substr(slash + 1);
-}
-
-}  // namespace
 
 bool recordEndTime(const DataFileHeader& header, const LevelRecord& r, platform::FileTime& out) {
     platform::SystemTime t;
@@ -32,178 +18,132 @@ bool recordEndTime(const DataFileHeader& header, const LevelRecord& r, platform:
     return r.tenth <= 9 && platform::systemTimeToFileTime(t, out);
 }
 
-WaveCursor::WaveCursor(const SessionRecord& session, std::size_t historyPeriods,
+WaveCursor::WaveCursor(const SessionRecord& session, std::size_t preRollPeriods,
                        platform::Console& out)
     : session_(session),
       out_(out),
       triggered_(session.triggerOn != 0),
-      preRecord_(std::uint64_t{session.triggerPreRecordLength} * platform::kTicksPerSecond),
-      historyPeriods_(historyPeriods) {}
-
-void WaveCursor::printTime(platform::FileTime t, const char* end) {
-    platform::SystemTime s;
-    platform::fileTimeToSystemTime(t, s);
-    out_.print("%04u-%02u-%02u %02u:%02u:%02u.%02u%s", s.year, s.month, s.day, s.hour, s.minute,
-               s.second, s.milliseconds, end);
+      preRollSamples_(std::uint64_t{preRollPeriods} * kPeriodSamples),
+      timeline_(session, out) {
+    sources_.resize(timeline_.files().size());
+    failed_.resize(timeline_.files().size());
 }
 
-void WaveCursor::closeFile() { file_.reset(); }
-
-WaveCursor::Open WaveCursor::openNext() {
-    closeFile();
-    while (nextFile_ < session_.waveFileCount()) {
-        const std::string& listed = session_.waveFiles[nextFile_++];
-        const std::string_view name = baseName(listed);
-        WaveName stamp;
-        if (!parseWaveName(name, stamp)) {
-            out_.print("ERR: %s is not a recording - skipped\r\n", listed.c_str());
-            continue;
-        }
-        auto source = std::make_shared<WaveSource>();
-        source->name = listed;
-        int error = 0;
-        source->file = platform::openForRead(session_.sessionPath + listed, &error);
-        if (!source->file.valid()) {
-            out_.print("ERR: Unable to open %s : %s\r\n", listed.c_str(),
-                       platform::errorText(error).c_str());
-            return Open::Failed;
-        }
-        WaveAudio audio;
-        if (!readWaveAudio(source->file, audio)) {
-            out_.print("ERR: %s has no valid wave header\r\n", listed.c_str());
-            return Open::Failed;
-        }
-        const std::uint64_t dataBytes = audio.dataBytes;
-        if (audio.sizeMismatch) out_.print("\rERR: File size mismatch on %s\r\n", listed.c_str());
-        const WaveAudio& header = audio;
-        if (!isAnalysableFormat(header.format)) {
-            out_.print("ERR: %s is not 48 kHz 16-bit mono PCM audio\r\n", listed.c_str());
-            return Open::Failed;
-        }
-
-        const std::uint64_t seconds = dataBytes / kBytesPerSecond;
-        // A continuation part follows the parts before it: it starts where their audio ends.
-        platform::FileTime start = stamp.time;
-        if (stamp.startsRecording) {
-            continuationSeconds_ = seconds;
-        } else {
-            start += continuationSeconds_ * platform::kTicksPerSecond;
-            continuationSeconds_ += seconds;
-        }
-        start = start > preRecord_ ? start - preRecord_ : 0;
-        out_.print("%.*s - ", static_cast<int>(name.size()), name.data());
-        printTime(start, " -> ");
-        const std::uint64_t overlapSeconds =
-            hasPrevious_ && previousEnd_ > start
-                ? (previousEnd_ - start) / platform::kTicksPerSecond
-                : 0;
-        startTime_ = start;
-        endTime_ = start + seconds * platform::kTicksPerSecond;
-        previousEnd_ = endTime_;
-        hasPrevious_ = true;
-        printTime(endTime_, "\r\n");
-
-        file_ = std::move(source);
-        ++fileSerial_;
-        fileStartsRecording_ = stamp.startsRecording;
-        audioStart_ = audio.dataOffset;
-        audioEnd_ = audioStart_ + dataBytes;
-        // The audio that a previous file already covered is skipped; an overlap as long
-        // as the file leaves none of it.
-        position_ = audioStart_ + std::min(overlapSeconds * kBytesPerSecond, dataBytes);
-        return Open::Opened;
+std::shared_ptr<const WaveSource> WaveCursor::source(std::uint32_t file) {
+    if (auto open = sources_[file].lock()) return open;
+    if (failed_[file]) return nullptr;
+    const TimelineFile& f = timeline_.files()[file];
+    auto s = std::make_shared<WaveSource>();
+    s->name = f.name;
+    int error = 0;
+    s->file = platform::openForRead(session_.sessionPath + f.name, &error);
+    if (!s->file.valid()) {
+        out_.print("ERR: Unable to open %s : %s\r\n", f.name.c_str(),
+                   platform::errorText(error).c_str());
+        failed_[file] = true;
+        return nullptr;
     }
-    return Open::NoneLeft;
+    sources_[file] = s;
+    return s;
+}
+
+bool WaveCursor::appendPieces(const std::vector<TimelinePiece>& pieces, std::size_t first,
+                              AudioSpans& spans) {
+    for (std::size_t i = first; i < pieces.size(); ++i) {
+        const TimelinePiece& p = pieces[i];
+        const std::shared_ptr<const WaveSource> s = source(p.file);
+        if (!s) return false;
+        spans.append(s, timeline_.files()[p.file].dataOffset + p.offset * kBytesPerSample,
+                     p.samples);
+    }
+    return true;
 }
 
 WaveCursor::Decision WaveCursor::gate(const LevelRecord& r, const DataFileHeader& header,
                                       AudioSpans& period) {
     period.clear();
-    if (triggered_) return gateTriggered(r, header, period);
-    Decision d = gateContinuous(period);
-    return finish(d.accepted, wasInRange_, r.cond2Mark, period);
-}
-
-WaveCursor::Decision WaveCursor::gateContinuous(AudioSpans& period) {
-    std::uint64_t need = kPeriodSamples;
-    while (need > 0 && !stopped_) {
-        if (!file_ || audioEnd_ - position_ < kBytesPerSample) {
-            const Open result = openNext();
-            if (result == Open::NoneLeft) break;
-            if (result == Open::Failed) {
-                // The audio after a gap cannot be placed against the records any more.
-                out_.print("Raw Data Disabled - Error Opening PCM Data file\r\n");
-                stopped_ = true;
-                break;
-            }
-            continue;
-        }
-        const std::uint64_t take = std::min(need, (audioEnd_ - position_) / kBytesPerSample);
-        period.append(file_, position_, take);
-        position_ += take * kBytesPerSample;
-        need -= take;
-    }
-    // Without a whole period of audio the record takes none.
-    return Decision{need == 0, false};
-}
-
-WaveCursor::Decision WaveCursor::gateTriggered(const LevelRecord& r, const DataFileHeader& header,
-                                               AudioSpans& period) {
-    platform::FileTime t = 0;
-    const bool timed = recordEndTime(header, r, t);
-    // Files whose range the records have passed are done with; a file that cannot be used
-    // costs only the records of its own range.
-    while (timed && (!file_ || t > endTime_)) {
-        const Open result = openNext();
-        if (result == Open::NoneLeft) break;
-        if (result == Open::Failed) {
-            out_.print("Raw Data Disabled - Error Opening PCM Data file\r\n");
-        }
-    }
-    bool accepted = false;
-    if (timed && file_ && t > startTime_ && t <= endTime_) {
-        const std::uint64_t index = (t - startTime_) / kTicksPerPeriod - 1;
-        const std::uint64_t offset = audioStart_ + index * kPeriodBytes;
-        if (offset >= position_ && offset + kPeriodBytes <= audioEnd_) {
-            period.append(file_, offset, kPeriodSamples);
-            accepted = true;
-        }
-    }
-    // A recording goes on over its continuation parts; a file that starts a recording
-    // starts a new one even when it follows the previous without a gap.
-    const bool continues =
-        wasInRange_ && (fileSerial_ == lastFileSerial_ || (file_ && !fileStartsRecording_));
-    return finish(accepted, continues, r.cond2Mark, period);
-}
-
-WaveCursor::Decision WaveCursor::finish(bool accepted, bool continuesRecording, std::uint32_t mark,
-                                        const AudioSpans& period) {
     Decision d;
-    d.accepted = accepted;
-    d.continuesRecording = accepted && continuesRecording;
-    if (accepted) {
-        if (!continuesRecording) history_.clear();
-        history_.push_back(PastPeriod{period, mark});
-        if (history_.size() > historyPeriods_ + 1) history_.pop_front();
-        lastFileSerial_ = fileSerial_;
-        d.endsBlock = triggered_ && wasInRange_ && !continuesRecording;
-    } else {
-        history_.clear();
-        lastFileSerial_ = 0;
-        d.endsBlock = triggered_ && wasInRange_;
+    platform::FileTime t = 0;
+    SampleTime start = 0;
+    bool covered = false;
+    if (recordEndTime(header, r, t) && toSampleTime(t) >= kPeriodSamples) {
+        start = toSampleTime(t) - kPeriodSamples;
+        timeline_.cover(start, start + kPeriodSamples, pieces_);
+        covered = std::none_of(pieces_.begin(), pieces_.end(),
+                               [](const TimelinePiece& p) { return p.gap; });
     }
-    wasInRange_ = accepted;
+    if (covered && appendPieces(pieces_, 0, period)) {
+        current_.clear();
+        for (const AudioSpan& s : period.spans()) current_.push_back(s.source);
+        const std::uint32_t recording = timeline_.files()[pieces_.front().file].recording;
+        d.accepted = true;
+        d.end = t;
+        d.continuesAudio =
+            hasLast_ && lastStart_ + kPeriodSamples == start && lastRecording_ == recording;
+        d.endsBlock = triggered_ && wasAccepted_ && lastRecording_ != recording;
+        hasLast_ = true;
+        lastStart_ = start;
+        lastRecording_ = recording;
+        lastMark_ = r.cond2Mark;
+        marks_.emplace_back(start, r.cond2Mark);
+        while (marks_.size() > preRollSamples_ / kPeriodSamples + 1) marks_.pop_front();
+    } else {
+        period.clear();
+        d.endsBlock = triggered_ && wasAccepted_;
+    }
+    wasAccepted_ = d.accepted;
     return d;
 }
 
-void WaveCursor::precedingAudio(AudioSpans& audio, std::vector<std::uint32_t>& marks) const {
+void WaveCursor::precedingAudio(AudioSpans& audio, std::vector<std::uint32_t>& marks) {
     audio.clear();
     marks.clear();
-    if (history_.size() < 2) return;
-    for (std::size_t i = 0; i + 1 < history_.size(); ++i) {
-        audio.append(history_[i].audio);
-        marks.push_back(history_[i].mark);
+    if (!hasLast_ || preRollSamples_ == 0) return;
+    const SampleTime from = lastStart_ > preRollSamples_ ? lastStart_ - preRollSamples_ : 0;
+    std::vector<TimelinePiece> pieces;
+    timeline_.cover(from, lastStart_, pieces);
+    // The pieces after the last gap, of the same recording.
+    std::size_t first = pieces.size();
+    while (first > 0 && !pieces[first - 1].gap &&
+           timeline_.files()[pieces[first - 1].file].recording == lastRecording_) {
+        --first;
     }
+    if (first == pieces.size()) return;
+    // Whole periods only: the oldest part of a period is left out.
+    const std::uint64_t whole =
+        (lastStart_ - pieces[first].start) / kPeriodSamples * kPeriodSamples;
+    std::uint64_t drop = lastStart_ - pieces[first].start - whole;
+    while (drop > 0) {
+        const std::uint64_t n = std::min(drop, pieces[first].samples);
+        pieces[first].start += n;
+        pieces[first].offset += n;
+        pieces[first].samples -= n;
+        drop -= n;
+        if (pieces[first].samples == 0) ++first;
+    }
+    if (whole == 0 || !appendPieces(pieces, first, audio)) {
+        audio.clear();
+        return;
+    }
+    for (SampleTime p = lastStart_ - whole; p < lastStart_; p += kPeriodSamples) {
+        std::uint32_t mark = lastMark_;
+        for (const auto& [s, m] : marks_) {
+            if (s == p) mark = m;
+        }
+        marks.push_back(mark);
+    }
+}
+
+bool WaveCursor::recordingGoesOn(std::string& file, platform::FileTime& from) const {
+    if (!hasLast_) return false;
+    const SampleTime end = lastStart_ + kPeriodSamples;
+    if (timeline_.recordingEnd(lastRecording_) <= end) return false;
+    std::vector<TimelinePiece> pieces;
+    timeline_.cover(end, end + 1, pieces);
+    if (pieces.front().gap) return false;
+    file = timeline_.files()[pieces.front().file].name;
+    from = toFileTime(end);
+    return true;
 }
 
 }  // namespace orv

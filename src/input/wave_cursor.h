@@ -1,24 +1,22 @@
-// The wave files of one session, consumed in list order in step with the 100 ms level
-// records, and the gate that decides for each record whether its 100 ms of audio is taken.
+// The gate that gives each 100 ms level record its audio, placed by time: the period that
+// ends at the record's time t takes the samples of [t - 0.1 s, t) from the session's wave
+// files (WaveTimeline). A record whose period the files do not cover whole takes none, so a
+// gap in the records or in the audio costs only its own periods.
 //
-// Untriggered sessions hold continuous audio: every record takes the next 100 ms of the
-// wave files, from the first file on, a period running on into the next file where one
-// ends. Triggered sessions hold one recording per trigger (possibly split over several
-// files): a record is taken when its time t lies in the open file's range,
-// start < t <= end, and its audio is found in the file by that time.
-//
-// Audio is never read here: the cursor hands out positions in the open files (AudioSpans),
-// and whoever analyses a period reads it from there.
+// Audio is never read here: the cursor hands out positions in the files (AudioSpans), and
+// whoever analyses a period reads it from there.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "input/level_data.h"
 #include "input/wave_file.h"
+#include "input/wave_timeline.h"
 #include "platform/civil_time.h"
 #include "platform/console.h"
 #include "sessions/session_record.h"
@@ -31,67 +29,62 @@ bool recordEndTime(const DataFileHeader& header, const LevelRecord& r, platform:
 
 class WaveCursor {
 public:
-    // `historyPeriods`: how many periods of a recording the cursor remembers before the
-    // latest one, for the pre-roll of the block that starts there.
-    WaveCursor(const SessionRecord& session, std::size_t historyPeriods, platform::Console& out);
+    // Places the session's wave files (printing a line for each). `preRollPeriods`: how much
+    // audio before a stretch of periods precedingAudio hands out.
+    WaveCursor(const SessionRecord& session, std::size_t preRollPeriods, platform::Console& out);
 
     struct Decision {
         bool accepted = false;
-        // The block gathered so far ends before this record: a triggered recording's range
-        // was left, or a new recording starts right after the previous one.
+        // Triggered sessions: the block gathered so far ends before this record (the record
+        // lies outside every recording, or starts another recording).
         bool endsBlock = false;
-        // An accepted period directly follows the previous one in the same recording.
-        bool continuesRecording = false;
+        // The accepted period directly follows the last accepted one in the audio of the
+        // same recording (no gap in the records or the audio between them).
+        bool continuesAudio = false;
+        platform::FileTime end = 0;  // the record's time, when accepted
     };
 
     // Gates the record's 100 ms of audio. When accepted, `period` holds its 4800 samples.
     Decision gate(const LevelRecord& r, const DataFileHeader& header, AudioSpans& period);
 
-    // The audio of the same recording before the last accepted period (at most
-    // historyPeriods periods) and its range marks; empty at the start of a recording.
-    void precedingAudio(AudioSpans& audio, std::vector<std::uint32_t>& marks) const;
+    // The audio just before the last accepted period, in whole periods, at most
+    // preRollPeriods of them, from its recording and without a gap (empty at the start of a
+    // recording or after a gap in the audio), and a range mark for each of its periods (the
+    // record's own where one was accepted, else the last accepted period's).
+    void precedingAudio(AudioSpans& audio, std::vector<std::uint32_t>& marks);
 
-    // An untriggered session's audio has stopped for good (a wave file could not be used).
-    bool stopped() const { return stopped_; }
+    // When the recording of the last accepted period goes on after it: the file that holds
+    // the rest (its listed name) and the end of that period. False otherwise.
+    bool recordingGoesOn(std::string& file, platform::FileTime& from) const;
+
+    const WaveTimeline& timeline() const { return timeline_; }
 
 private:
-    enum class Open { Opened, Failed, NoneLeft };
-
-    Open openNext();
-    void closeFile();
-    Decision gateContinuous(AudioSpans& period);
-    Decision gateTriggered(const LevelRecord& r, const DataFileHeader& header, AudioSpans& period);
-    Decision finish(bool accepted, bool continuesRecording, std::uint32_t mark,
-                    const AudioSpans& period);
-    void printTime(platform::FileTime t, const char* end);
+    // The file of the timeline, opened when first needed and kept while the cursor or a block
+    // holds it. Null when it cannot be opened (named once).
+    std::shared_ptr<const WaveSource> source(std::uint32_t file);
+    // Appends the pieces (no gaps) to `spans`; false when a file cannot be opened.
+    bool appendPieces(const std::vector<TimelinePiece>& pieces, std::size_t first,
+                      AudioSpans& spans);
 
     const SessionRecord& session_;
     platform::Console& out_;
     const bool triggered_;
-    const platform::FileTime preRecord_;
-    const std::size_t historyPeriods_;
+    const std::uint64_t preRollSamples_;
+    WaveTimeline timeline_;
 
-    std::uint32_t nextFile_ = 0;
-    std::shared_ptr<WaveSource> file_;  // null when none is open
-    bool fileStartsRecording_ = false;
-    std::uint64_t audioStart_ = 0;  // byte offset of the first sample
-    std::uint64_t position_ = 0;    // first byte not yet handed out (or skipped)
-    std::uint64_t audioEnd_ = 0;    // end of the usable audio
-    platform::FileTime startTime_ = 0;
-    platform::FileTime endTime_ = 0;
-    bool hasPrevious_ = false;
-    platform::FileTime previousEnd_ = 0;
-    std::uint64_t continuationSeconds_ = 0;
-    bool wasInRange_ = false;
-    std::uint64_t fileSerial_ = 0;      // counts the files opened
-    std::uint64_t lastFileSerial_ = 0;  // file of the last accepted period (0: none)
-    bool stopped_ = false;
+    std::vector<std::weak_ptr<const WaveSource>> sources_;
+    std::vector<bool> failed_;
+    std::vector<std::shared_ptr<const WaveSource>> current_;  // files of the last period
+    std::vector<TimelinePiece> pieces_;                       // reused for every record
 
-    struct PastPeriod {
-        AudioSpans audio;
-        std::uint32_t mark = 0;
-    };
-    std::deque<PastPeriod> history_;  // the current recording's latest periods, oldest first
+    bool wasAccepted_ = false;  // the last record gated was accepted
+    bool hasLast_ = false;      // a period has been accepted
+    SampleTime lastStart_ = 0;  // the last accepted period
+    std::uint32_t lastRecording_ = 0;
+    std::uint32_t lastMark_ = 0;
+    // Range marks of the recently accepted periods, by their start, oldest first.
+    std::deque<std::pair<SampleTime, std::uint32_t>> marks_;
 };
 
 }  // namespace orv

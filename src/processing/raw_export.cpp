@@ -9,6 +9,10 @@ namespace orv {
 namespace {
 
 constexpr std::size_t kPiecePeriods = 600;  // one minute
+// A meter that starts afresh runs over at most 3 s of the audio before, and primes with the
+// mirror image of what is missing of 2 s.
+constexpr std::uint64_t kRestartPeriods = 30;
+constexpr std::uint64_t kPrimeSamples = 2 * kWaveSampleRate;
 
 bool sameHour(const platform::SystemTime& a, const DataFileHeader& h) {
     return a.year == h.year && a.month == h.month && a.day == h.day && a.hour == h.hour;
@@ -20,45 +24,79 @@ RawLevelExport::RawLevelExport(float calibrationGain, float rangeMultiplier, Hou
                                platform::Console& out)
     : gain_(calibrationGain), range_(rangeMultiplier), files_(files), out_(out) {}
 
-void RawLevelExport::onDispatch(const AudioBlock& block) {
-    if (!block.continuesRecording) started_ = false;
-    const std::size_t periods = block.periodCount();
-    // Buffers grow to the longest piece seen: a minute, or the longest shorter block.
-    const std::size_t longest = std::min(kPiecePeriods, periods) * kPeriodSamples;
-    if (raw_.size() < longest) {
-        raw_.resize(longest);
-        x_.resize(longest);
+bool RawLevelExport::read(const AudioSpans& audio, std::uint64_t first, std::size_t count,
+                          const std::uint32_t* marks, float* out) {
+    raw_.resize(std::max(raw_.size(), count));
+    std::string failed;
+    int error = 0;
+    if (!audio.read(first, count, raw_.data(), &failed, &error)) {
+        out_.print("ERR: Unable to read %s : %s\r\n", failed.c_str(),
+                   error != 0 ? platform::errorText(error).c_str() : "unexpected end of file");
+        started_ = false;  // the audio after the gap starts afresh
+        return false;
     }
-    for (std::size_t first = 0; first < periods; first += kPiecePeriods) {
-        const std::size_t count = std::min(kPiecePeriods, periods - first);
-        const std::size_t n = count * kPeriodSamples;
-        std::string failed;
-        int error = 0;
-        if (!block.audio.read(std::uint64_t{first} * kPeriodSamples, n, raw_.data(), &failed,
-                              &error)) {
-            out_.print("ERR: Unable to read %s : %s\r\n", failed.c_str(),
-                       error != 0 ? platform::errorText(error).c_str() : "unexpected end of file");
-            started_ = false;  // the audio after the gap starts afresh
-            return;
-        }
-        SlmLibrary::Slm::preCondition(raw_.data(), x_.data(), block.marks.data() + first, n, range_,
-                                      gain_);
-        if (!started_) meter_.startAsIfRunning(x_.data(), n);
-        started_ = true;
-        powers_.clear();
-        meter_.process(x_.data(), count, powers_);
-        for (std::size_t k = 0; k < count; ++k) {
-            const BlockPeriod& p = block.periods[first + k];
-            const RawPeriodLevels levels = rawPeriodLevels(powers_[k]);
-            RawLevelRecord r;
-            r.time = p.time;
-            r.splA = levels.splA;
-            r.splC = levels.splC;
-            r.leqA = levels.leqA;
-            r.leqC = levels.leqC;
-            r.condition = p.status != 0 ? 3U : block.marks[first + k];
-            r.battery = p.battery;
-            addRecord(r, block.headers[p.header]);
+    SlmLibrary::Slm::preCondition(raw_.data(), out, marks, count, range_, gain_);
+    return true;
+}
+
+bool RawLevelExport::restart(const AudioBlock& block, const AudioRun& run) {
+    // The meter starts on the audio just before the run (whose records may be missing), so the
+    // run reads as part of the continuous audio; what is left of the first seconds is primed
+    // by their mirror image.
+    const std::uint64_t preRoll =
+        std::min<std::uint64_t>(run.preRoll.samples(), kRestartPeriods * kPeriodSamples);
+    const std::size_t skipPeriods =
+        static_cast<std::size_t>((run.preRoll.samples() - preRoll) / kPeriodSamples);
+    const std::uint64_t runSamples =
+        (block.periodCount() - run.firstPeriod) * std::uint64_t{kPeriodSamples};
+    const auto own = static_cast<std::size_t>(std::min<std::uint64_t>(
+        runSamples, preRoll >= kPrimeSamples ? 0 : kPrimeSamples - preRoll));
+    const auto n = static_cast<std::size_t>(preRoll) + own;
+    x_.resize(std::max(x_.size(), n));
+    if (preRoll > 0 &&
+        !read(run.preRoll, run.preRoll.samples() - preRoll, static_cast<std::size_t>(preRoll),
+              run.preRollMarks.data() + skipPeriods, x_.data())) {
+        return false;
+    }
+    if (own > 0 && !read(block.audio, run.firstPeriod * std::uint64_t{kPeriodSamples}, own,
+                         block.marks.data() + run.firstPeriod, x_.data() + preRoll)) {
+        return false;
+    }
+    meter_.startAsIfRunning(x_.data(), n);
+    powers_.clear();
+    meter_.process(x_.data(), static_cast<std::size_t>(preRoll / kPeriodSamples), powers_);
+    started_ = true;
+    return true;
+}
+
+void RawLevelExport::onDispatch(const AudioBlock& block) {
+    for (std::size_t i = 0; i < block.runs.size(); ++i) {
+        const AudioRun& run = block.runs[i];
+        const std::size_t end =
+            i + 1 < block.runs.size() ? block.runs[i + 1].firstPeriod : block.periodCount();
+        if ((!started_ || !run.continuesAudio) && !restart(block, run)) return;
+        for (std::size_t first = run.firstPeriod; first < end; first += kPiecePeriods) {
+            const std::size_t count = std::min(kPiecePeriods, end - first);
+            x_.resize(std::max(x_.size(), count * kPeriodSamples));
+            if (!read(block.audio, first * std::uint64_t{kPeriodSamples}, count * kPeriodSamples,
+                      block.marks.data() + first, x_.data())) {
+                return;
+            }
+            powers_.clear();
+            meter_.process(x_.data(), count, powers_);
+            for (std::size_t k = 0; k < count; ++k) {
+                const BlockPeriod& p = block.periods[first + k];
+                const RawPeriodLevels levels = rawPeriodLevels(powers_[k]);
+                RawLevelRecord r;
+                r.time = p.time;
+                r.splA = levels.splA;
+                r.splC = levels.splC;
+                r.leqA = levels.leqA;
+                r.leqC = levels.leqC;
+                r.condition = p.status != 0 ? 3U : block.marks[first + k];
+                r.battery = p.battery;
+                addRecord(r, block.headers[p.header]);
+            }
         }
     }
 }

@@ -12,8 +12,9 @@
 
 namespace orv {
 
-// One per session, on the driver's thread. The meter runs on across the blocks of one
-// continuous recording and starts afresh, primed, at the first block of each recording.
+// One per session, on the driver's thread. The meter runs on while the audio goes on from
+// period to period, across blocks; after a gap in the records or the audio it starts afresh
+// on the audio just before the next period (AudioRun::preRoll), primed.
 class RawLevelExport : public BlockObserver {
 public:
     RawLevelExport(float calibrationGain, float rangeMultiplier, HourlyRawFiles& files,
@@ -26,6 +27,12 @@ public:
     void finish();
 
 private:
+    // Reads `count` samples of `audio` from `first` on and conditions them into `out`; names
+    // the file and stops the meter when the read fails.
+    bool read(const AudioSpans& audio, std::uint64_t first, std::size_t count,
+              const std::uint32_t* marks, float* out);
+    // Starts the meter afresh before the run.
+    bool restart(const AudioBlock& block, const AudioRun& run);
     void addRecord(const RawLevelRecord& record, const DataFileHeader& header);
 
     float gain_;

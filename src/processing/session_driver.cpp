@@ -81,7 +81,10 @@ void SessionProcessor::processSession(const SessionRecord& session, ProgressPipe
         options.dispatch.workerLimit = workerLimit();
         options.dispatch.residentBytes = platform::residentBytes;
         options.dispatch.reverseOrder = audioOptions_.reverseBlockOrder;
-        options.preRollSeconds = plan.analysesBlocks() ? plan.blocks.preRollSeconds() : 0;
+        options.preRollSeconds = plan.blocks.preRollSeconds();
+        options.blockPerRecording = session.triggerOn != 0 && settings_.triggeredHandling != 0;
+        options.dispatchLastInterval =
+            plan.rawLevels || (leq != nullptr && plan.blocks.bandCount != 0);
         AudioDispatcher::Analysis analyse;
         if (plan.analysesBlocks()) analyse = [&worker](AudioBlock& block) { worker(block); };
         audio.emplace(session, pool(), std::move(analyse), rawExport ? &*rawExport : nullptr,

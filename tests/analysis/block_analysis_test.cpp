@@ -46,9 +46,16 @@ protected:
         b.sequence = sequence;
         b.audio.append(source_, 44 + first * kPeriod * 2, (last - first) * kPeriod);
         b.marks.assign(last - first, 0);
-        b.preRoll.append(source_, 44 + (first - preRoll) * kPeriod * 2, preRoll * kPeriod);
-        b.preRollMarks.assign(preRoll, 0);
+        orv::AudioRun run;
+        run.preRoll.append(source_, 44 + (first - preRoll) * kPeriod * 2, preRoll * kPeriod);
+        run.preRollMarks.assign(preRoll, 0);
+        b.runs.push_back(run);
         b.time = {2020, 9, 0, 17, 8, 0, 40, 0};
+        platform::FileTime start = 0;
+        platform::systemTimeToFileTime({2020, 9, 0, 17, 8, 0, 0, 0}, start);
+        for (std::size_t k = first; k < last; ++k) {
+            b.periods.push_back({{}, start + (k + 1) * platform::kTicksPerSecond / 10});
+        }
         return b;
     }
 
@@ -128,6 +135,7 @@ TEST_F(BlockAnalysis, FailuresAreReportedAndLeaveNoRows) {
     orv::AudioBlock beyond = block(10, 20, 0, 2);
     beyond.audio.append(source_, 44 + 400 * kPeriod * 2, kPeriod);  // past the end of the file
     beyond.marks.push_back(0);
+    beyond.periods.push_back(beyond.periods.back());
     const orv::BlockWorker worker(s, pending, state, console);
     worker(beyond);
     worker(block(30, 40, 0, 3));

@@ -106,7 +106,8 @@ class Waves : public ::testing::Test {
 protected:
     void addWave(const std::string& path, double seconds, const WaveLayout& layout = {}) {
         const auto n = static_cast<std::size_t>(seconds * 48000);
-        writeWaveFile(dir_ / path, markedSamples(static_cast<std::uint32_t>(n), n), layout);
+        audio_.push_back(markedSamples(static_cast<std::uint32_t>(audio_.size() + 1), n));
+        writeWaveFile(dir_ / path, audio_.back(), layout);
         session_.waveFiles.push_back(path);
     }
     orv::WaveTimeline timeline() {
@@ -153,6 +154,7 @@ protected:
 
     TempDir dir_;
     orv::SessionRecord session_;
+    std::vector<std::vector<std::int16_t>> audio_;  // of each file added
     std::string printed_;
     platform::Console console_{&printed_};
 };
@@ -220,18 +222,9 @@ TEST_F(Waves, RecordingsFollowTheirPartsSampleBySample) {
               "Raw Data Disabled - Error Opening PCM Data file\r\n");
 }
 
-// A session of wave files only, and records fed to a cursor.
-class Cursor : public ::testing::Test {
+// Records of 17/09/2020 fed to a cursor over the session's wave files.
+class Cursor : public Waves {
 protected:
-    void addWave(const std::string& name, const std::vector<std::int16_t>& samples,
-                 const WaveLayout& layout = {}) {
-        writeWaveFile(dir_ / ("data.000/" + name), samples, layout);
-        session_.waveFiles.push_back("data.000/" + name);
-    }
-    void triggered(unsigned preRecord) {
-        session_.triggerOn = 1;
-        session_.triggerPreRecordLength = preRecord;
-    }
     WaveCursor& cursor() {
         if (!cursor_) {
             session_.sessionPath = dir_.path() + "/";
@@ -239,144 +232,116 @@ protected:
         }
         return *cursor_;
     }
-    // Gates `count` records, the first ending at hh:mm:ss.t of 17/09/2020; returns for each
-    // whether it was accepted, collecting the audio of the accepted ones.
-    std::string gate(unsigned hh, unsigned mm, unsigned ss, unsigned tenth, std::size_t count,
-                     std::vector<std::int16_t>* audio = nullptr, std::string* ends = nullptr) {
-        orv::DataFileHeader h;
-        h.day = 17;
-        h.month = 9;
-        h.year = 2020;
-        std::string accepted;
-        std::uint32_t slot = ((hh * 60 + mm) * 60 + ss) * 10 + tenth;
-        for (std::size_t i = 0; i < count; ++i, ++slot) {
+    // Gates the records ending at the given tenths of the day (a negative one is given the
+    // range mark 1). Per record: '.' no audio, '*' audio that starts a run, '+' audio that
+    // continues the last; '|' after a record that ends the block before it.
+    std::string gate(const std::vector<int>& tenths, std::vector<std::int16_t>* audio = nullptr) {
+        std::string out;
+        for (const int signedTenth : tenths) {
+            const auto slot = static_cast<std::uint32_t>(std::abs(signedTenth));
+            orv::DataFileHeader h;
+            h.day = 17;
+            h.month = 9;
+            h.year = 2020;
             h.hour = static_cast<std::uint16_t>(slot / 36000);
             orv::LevelRecord r;
             r.minute = static_cast<std::uint16_t>(slot / 600 % 60);
             r.second = static_cast<std::uint16_t>(slot / 10 % 60);
             r.tenth = static_cast<std::uint16_t>(slot % 10);
+            r.cond2Mark = signedTenth < 0 ? 1 : 0;
             AudioSpans period;
             const WaveCursor::Decision d = cursor().gate(r, h, period);
-            accepted += d.accepted ? '+' : '.';
-            if (ends != nullptr) *ends += d.endsBlock ? '|' : ' ';
+            out += !d.accepted ? '.' : (d.continuesAudio ? '+' : '*');
+            if (d.endsBlock) out += '|';
             if (d.accepted && audio != nullptr) {
                 std::vector<std::int16_t> samples(orv::kPeriodSamples);
                 EXPECT_TRUE(period.read(0, samples.size(), samples.data()));
                 audio->insert(audio->end(), samples.begin(), samples.end());
             }
         }
-        return accepted;
+        return out;
+    }
+    // `count` tenths from hh:mm:ss.t on.
+    static std::vector<int> tenths(unsigned hh, unsigned mm, unsigned ss, unsigned t,
+                                   std::size_t count) {
+        std::vector<int> out(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            out[i] = static_cast<int>(((hh * 60 + mm) * 60 + ss) * 10 + t + i);
+        }
+        return out;
+    }
+    // Samples [from, to) of the i-th wave file added.
+    std::vector<std::int16_t> part(std::size_t i, double from, double to) const {
+        const auto& a = audio_[i];
+        return {a.begin() + static_cast<std::ptrdiff_t>(from * 48000),
+                a.begin() + static_cast<std::ptrdiff_t>(to * 48000)};
     }
 
-    TempDir dir_;
-    orv::SessionRecord session_;
-    std::string printed_;
-    platform::Console console_{&printed_};
     std::unique_ptr<WaveCursor> cursor_;
 };
 
-TEST_F(Cursor, ContinuousAudioRunsOnAcrossFilesSkippingOverlaps) {
-    // A: 5 s from 08:30:00; B starts at 08:30:02, so its first 3 s repeat the end of A.
-    // C: 0.25 s, a period runs from its end into D.
-    const auto a = markedSamples(1, 5 * 48000);
-    const auto b = markedSamples(2, 4 * 48000);
-    const auto c = markedSamples(3, 12000);
-    const auto d = markedSamples(4, 48000);
-    addWave("20200917_083000.wav", a);
-    addWave("20200917_083002.wav", b);
-    addWave("20200917_083006.wav", c);
-    addWave("20200917_083007.wav", d);
+TEST_F(Cursor, EachRecordTakesTheAudioOfItsOwnTime) {
+    // A: 08:30:00 - 08:30:02; B: 08:30:03 - 08:30:04. The record of 08:30:00.5 is missing
+    // and the one after it is in the other gain range.
+    addWave("data.000/20200917_083000.wav", 2);
+    addWave("data.000/20200917_083003.wav", 1);
+    std::vector<int> records = tenths(8, 29, 59, 1, 50);
+    records.erase(records.begin() + 14);
+    records[14] = -records[14];
+    records[11] = -records[11];
     std::vector<std::int16_t> audio;
-    EXPECT_EQ(gate(8, 30, 0, 1, 80, &audio), std::string(72, '+') + std::string(8, '.'));
-    std::vector<std::int16_t> expected(a);
-    expected.insert(expected.end(), b.begin() + 3 * 48000, b.end());
-    expected.insert(expected.end(), c.begin(), c.end());
-    expected.insert(expected.end(), d.begin(), d.begin() + 72 * 4800 - expected.size());
+    std::string before = gate({records.begin(), records.begin() + 15}, &audio);
+    // The audio before 08:30:00.6: the 0.5 s since the file's start, the missing record's
+    // period included, with its records' marks (the missing one's taken from 08:30:00.6).
+    AudioSpans preRoll;
+    std::vector<std::uint32_t> marks;
+    cursor().precedingAudio(preRoll, marks);
+    EXPECT_EQ(marks, (std::vector<std::uint32_t>{0, 1, 0, 0, 1}));
+    std::vector<std::int16_t> samples(preRoll.samples());
+    ASSERT_TRUE(preRoll.read(0, samples.size(), samples.data()));
+    EXPECT_TRUE(samples == part(0, 0, 0.5));
+    EXPECT_EQ(before + gate({records.begin() + 15, records.end()}, &audio),
+              std::string(10, '.') + "*+++*" + std::string(14, '+') + std::string(10, '.') + "*" +
+                  std::string(9, '+'));
+    std::vector<std::int16_t> expected = part(0, 0, 0.4);
+    for (const auto& p : {part(0, 0.5, 2), part(1, 0, 1)}) {
+        expected.insert(expected.end(), p.begin(), p.end());
+    }
     EXPECT_TRUE(audio == expected);
-    EXPECT_EQ(printed_,
-              "20200917_083000.wav - 2020-09-17 08:30:00.00 -> 2020-09-17 08:30:05.00\r\n"
-              "20200917_083002.wav - 2020-09-17 08:30:02.00 -> 2020-09-17 08:30:06.00\r\n"
-              "20200917_083006.wav - 2020-09-17 08:30:06.00 -> 2020-09-17 08:30:06.00\r\n"
-              "20200917_083007.wav - 2020-09-17 08:30:07.00 -> 2020-09-17 08:30:08.00\r\n");
-}
-
-TEST_F(Cursor, FileProblemsInContinuousAudio) {
-    // A stray file is skipped; a size mismatch is reported and the file length used; a LIST
-    // chunk moves the audio; a file that cannot be used stops the session's audio.
-    const auto a = markedSamples(1, 48000);
-    const auto b = markedSamples(2, 48000);
-    writeFile(dir_ / "data.000/notes.wav", "text");
-    session_.waveFiles.push_back("data.000/notes.wav");
-    addWave("20200917_083000.wav", a, {.dataSizeDelta = 4000});
-    addWave("20200917_083001.wav", b, {.before = chunk("LIST", std::string(20, 'i'))});
-    addWave("20200917_083002.wav", b, {.sampleRate = 44100});
-    addWave("20200917_083003.wav", b);
-    std::vector<std::int16_t> audio;
-    EXPECT_EQ(gate(8, 30, 0, 1, 25, &audio), std::string(20, '+') + std::string(5, '.'));
-    std::vector<std::int16_t> expected(a);
-    expected.insert(expected.end(), b.begin(), b.end());
-    EXPECT_TRUE(audio == expected);
-    EXPECT_TRUE(cursor().stopped());
-    EXPECT_EQ(printed_,
-              "ERR: data.000/notes.wav is not a recording - skipped\r\n"
-              "\rERR: File size mismatch on data.000/20200917_083000.wav\r\n"
-              "20200917_083000.wav - 2020-09-17 08:30:00.00 -> 2020-09-17 08:30:01.00\r\n"
-              "20200917_083001.wav - 2020-09-17 08:30:01.00 -> 2020-09-17 08:30:02.00\r\n"
-              "ERR: data.000/20200917_083002.wav is not 48 kHz 16-bit mono PCM audio\r\n"
-              "Raw Data Disabled - Error Opening PCM Data file\r\n");
+    // After the gap in the audio, only what B holds before 08:30:04.0.
+    cursor().precedingAudio(preRoll, marks);
+    EXPECT_EQ(preRoll.samples(), 9U * 4800);
 }
 
 TEST_F(Cursor, TriggeredRecordingsTakeTheRecordsOfTheirRange) {
     // Pre-record 2 s. Recording 1: named 08:30:02, 2 s in two parts of 1 s, so its range is
     // (08:30:00, 08:30:02]. Recording 2: named 08:30:05, range (08:30:03, 08:30:04].
     // Recording 3 follows it directly: (08:30:04, 08:30:05]. A bad file between them.
-    triggered(2);
-    const auto a1 = markedSamples(1, 48000);
-    const auto a2 = markedSamples(2, 48000);
-    const auto b = markedSamples(3, 48000);
-    const auto c = markedSamples(4, 48000);
-    addWave("20200917_083002.wav", a1);
-    addWave("20200917_083002_001.wav", a2);
-    addWave("20200917_083003.wav", b, {.channels = 2});
-    addWave("20200917_083005.wav", b);
-    addWave("20200917_083006.wav", c);
+    session_.triggerOn = 1;
+    session_.triggerPreRecordLength = 2;
+    addWave("data.000/20200917_083002.wav", 1);
+    addWave("data.000/20200917_083002_001.wav", 1);
+    addWave("data.000/20200917_083003.wav", 1, {.channels = 2});
+    addWave("data.000/20200917_083005.wav", 1);
+    addWave("data.000/20200917_083006.wav", 1);
     std::vector<std::int16_t> audio;
-    std::string ends;
-    const std::string accepted = gate(8, 30, 0, 0, 56, &audio, &ends);
     // 08:30:00.0 (exactly at the start) is refused, 08:30:02.0 (exactly at the end) taken.
-    EXPECT_EQ(accepted, std::string(1, '.') + std::string(20, '+') + std::string(10, '.') +
-                            std::string(20, '+') + std::string(5, '.'));
-    std::string expectedEnds(56, ' ');
-    for (std::size_t i : {21, 41, 51}) expectedEnds[i] = '|';
-    EXPECT_EQ(ends, expectedEnds);
-    std::vector<std::int16_t> expected(a1);
-    for (const auto* part : {&a2, &b, &c})
-        expected.insert(expected.end(), part->begin(), part->end());
-    EXPECT_TRUE(audio == expected);
-    EXPECT_EQ(printed_,
-              "20200917_083002.wav - 2020-09-17 08:30:00.00 -> 2020-09-17 08:30:01.00\r\n"
-              "20200917_083002_001.wav - 2020-09-17 08:30:01.00 -> 2020-09-17 08:30:02.00\r\n"
-              "ERR: data.000/20200917_083003.wav is not 48 kHz 16-bit mono PCM audio\r\n"
-              "Raw Data Disabled - Error Opening PCM Data file\r\n"
-              "20200917_083005.wav - 2020-09-17 08:30:03.00 -> 2020-09-17 08:30:04.00\r\n"
-              "20200917_083006.wav - 2020-09-17 08:30:04.00 -> 2020-09-17 08:30:05.00\r\n");
-}
-
-TEST_F(Cursor, PreRollIsTheSameRecordingsLatestAudio) {
-    triggered(0);
-    addWave("20200917_083001.wav", markedSamples(1, 5 * 48000));
-    addWave("20200917_083010.wav", markedSamples(2, 48000));
-    gate(8, 30, 0, 1, 45);  // 4.5 s of the first recording, after 0.9 s of nothing
-    AudioSpans audio;
+    const std::vector<int> records = tenths(8, 30, 0, 0, 56);
+    std::string accepted = gate({records.begin(), records.begin() + 42}, &audio);
+    // Recording 3 follows recording 2 in time, but the audio before it is not its own.
+    AudioSpans preRoll;
     std::vector<std::uint32_t> marks;
-    cursor().precedingAudio(audio, marks);
-    // The 3 s kept before the latest period: 0.4 s .. 3.4 s of the recording.
-    ASSERT_EQ(audio.samples(), 30U * 4800);
-    EXPECT_EQ(marks.size(), 30U);
-    EXPECT_EQ(audio.spans().front().offset, 44U + 4 * 9600);
-    gate(8, 30, 10, 1, 1);  // the next recording starts afresh
-    cursor().precedingAudio(audio, marks);
-    EXPECT_TRUE(audio.empty());
+    cursor().precedingAudio(preRoll, marks);
+    EXPECT_TRUE(preRoll.empty());
+    accepted += gate({records.begin() + 42, records.end()}, &audio);
+    EXPECT_EQ(accepted, std::string(1, '.') + "*" + std::string(19, '+') + ".|" +
+                            std::string(9, '.') + "*" + std::string(9, '+') + "*|" +
+                            std::string(9, '+') + ".|" + std::string(4, '.'));
+    std::vector<std::int16_t> expected;
+    for (std::size_t i : {0, 1, 3, 4})
+        expected.insert(expected.end(), audio_[i].begin(), audio_[i].end());
+    EXPECT_TRUE(audio == expected);
+    EXPECT_EQ(printed_.find("Raw Data Disabled"), std::string::npos);
 }
 
 }  // namespace

@@ -133,9 +133,10 @@ protected:
     void capture(AudioBlock& b) {
         Captured c{b.sequence, b.time, {}, {}, b.marks, b.minBattery, b.statusFlags};
         c.samples.resize(b.sampleCount());
-        c.preRoll.resize(b.preRoll.samples());
+        const orv::AudioSpans& preRoll = b.runs.front().preRoll;
+        c.preRoll.resize(preRoll.samples());
         EXPECT_TRUE(b.audio.read(0, c.samples.size(), c.samples.data()));
-        EXPECT_TRUE(b.preRoll.read(0, c.preRoll.size(), c.preRoll.data()));
+        EXPECT_TRUE(preRoll.read(0, c.preRoll.size(), c.preRoll.data()));
         std::lock_guard<std::mutex> lock(mutex_);
         blocks_.push_back(std::move(c));
     }

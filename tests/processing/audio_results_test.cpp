@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <map>
 
 #include "level_library/fweight.h"
 #include "support/result_csv.h"
@@ -34,14 +36,19 @@ std::vector<std::int16_t> mix(std::vector<std::vector<std::int16_t>> parts) {
 class AudioRun : public ToolTest {
 protected:
     // An untriggered session from 08:00:00 of 17/09/2020: records of the 100 ms slots
-    // [firstSlot, firstSlot + audio periods) and one wave file with the audio.
+    // [firstSlot, firstSlot + audio periods) and one wave file with their audio (firstSlot
+    // one more than a whole second).
     void addSession(const std::string& name, const std::vector<std::int16_t>& audio,
                     std::size_t firstSlot = 1,
                     const std::function<void(std::size_t, LevelRow&)>& fill = {}) {
         SessionLayout layout = namedSession(name);
         layout.levelFiles[0].rows = makeRows(audio.size() / 4800, firstSlot, fill);
         const std::string dir = writeSession(dir_ / ("sessions/" + name), layout);
-        writeWaveFile(dir + "/data.000/20200917_080000.wav", audio);
+        // The audio starts with the first record's period.
+        const std::size_t second = (firstSlot - 1) / 10;
+        char wave[32];
+        std::snprintf(wave, sizeof wave, "20200917_08%02zu%02zu.wav", second / 60, second % 60);
+        writeWaveFile(dir + "/data.000/" + wave, audio);
     }
 };
 
@@ -122,19 +129,24 @@ TEST_F(AudioRun, TonesAndABurstReadTheirLevelsInTheirBands) {
         "\"1kHz\",\"2kHz\",\"4kHz\",\"8kHz\",\"16kHz\",\"HPF\",\"Overload\"\r");
 }
 
-TEST_F(AudioRun, ShortLeqRowsCoverTheOddPartFirst) {
-    // Records from 0:35.1: the first block has 25 s, the second 60 s.
+TEST_F(AudioRun, ShortLeqRowsHoldTheAudioOfTheirTime) {
+    // Records from 0:35.1 to 2:00.0: the first block has 25 s, the second 60 s; the audio
+    // (of an odd data size) ends at 1:55.5, inside an interval.
     const std::size_t n = 85 * 48000;
     addSession("Odd", toneSamples(1000.0, 1000.0, n), 351);
+    writeWaveFile(sessions() + "/Odd/data.000/20200917_080035.wav",
+                  toneSamples(1000.0, 1000.0, 805 * 4800), {.after = "z", .dataSizeDelta = 1});
     struct Case {
         const char* seconds;
         std::size_t rows;
         std::vector<std::pair<std::size_t, const char*>> times;
     };
     const Case cases[] = {
-        {"10", 9, {{0, "'08:00:40.0"}, {1, "'08:00:50.0"}, {2, "'08:01:00.0"}, {3, "'08:01:10.0"}}},
-        {"4", 22, {{0, "'08:00:36.0"}, {1, "'08:00:40.0"}, {6, "'08:01:00.0"}, {7, "'08:01:04.0"}}},
-        {"1", 85, {{0, "'08:00:36.0"}, {84, "'08:02:00.0"}}},
+        {"10", 9, {{0, "'08:00:40.0"}, {2, "'08:01:00.0"}, {3, "'08:01:10.0"}, {8, "'08:02:00.0"}}},
+        {"4",
+         21,
+         {{0, "'08:00:36.0"}, {6, "'08:01:00.0"}, {7, "'08:01:04.0"}, {20, "'08:01:56.0"}}},
+        {"1", 81, {{0, "'08:00:36.0"}, {80, "'08:01:56.0"}}},
     };
     for (const Case& c : cases) {
         const std::string dir = out() + c.seconds;
@@ -149,13 +161,97 @@ TEST_F(AudioRun, ShortLeqRowsCoverTheOddPartFirst) {
     }
 }
 
+// Audio is placed by time: a missing hour file, a malformed record and a wave file that starts
+// late cost only their own audio. Every raw level of the damaged session matches the undamaged
+// one (after the first second of audio), and every octave Leq row holds the audio of its time.
+TEST_F(AudioRun, DamagedSessionGivesTheLevelsOfTheUndamagedOneAtTheirTimes) {
+    // Noise whose level jumps every 0.7 s, in two wave files: 12:59:40 - 13:00:20 and
+    // 13:59:40 - 14:00:30; records 12:59:40.1 - 14:00:30.0.
+    auto noise = [](std::uint32_t seed, std::size_t seconds) {
+        std::vector<std::int16_t> x = markedSamples(seed, seconds * 48000);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            x[i] = static_cast<std::int16_t>(x[i] >> (1 + i / 33600 * 7 % 5));
+        }
+        return x;
+    };
+    const auto a = noise(1, 40);
+    const auto b = noise(2, 50);
+    auto write = [&](const std::string& name, bool damaged) {
+        SessionLayout layout = namedSession(name);
+        layout.levelFiles[0].header.hour = 12;
+        layout.levelFiles[0].rows = makeRows(199, 35801);
+        LevelFileLayout hour = layout.levelFiles[0];
+        hour.header.hour = 13;
+        hour.rows = makeRows(36000);
+        if (!damaged) layout.levelFiles.push_back(hour);
+        hour.header.hour = 14;
+        hour.rows = makeRows(301);
+        layout.levelFiles.push_back(hour);
+        const std::string dir = writeSession(sessions() + "/" + name, layout);
+        if (damaged) {
+            std::string text = readFile(dir + "/data.000/20200917_14.csv");
+            text.replace(text.find("\r\n0:10.5,") + 8, 1, ";");  // a malformed record
+            writeFile(dir + "/data.000/20200917_14.csv", text);
+        }
+        // The damaged session's first wave file starts 5 s late.
+        writeWaveFile(
+            dir + (damaged ? "/data.000/20200917_125945.wav" : "/data.000/20200917_125940.wav"),
+            std::vector<std::int16_t>(a.begin() + (damaged ? 5 * 48000 : 0), a.end()));
+        writeWaveFile(dir + "/data.000/20200917_135940.wav", b);
+    };
+    write("Whole", false);
+    const std::vector<std::string> options{"-oct", "1", "Z", "F", "-i", "1", "-leq", "1", "-csv"};
+    ASSERT_EQ(run(options, out() + "W").status, 0);
+    std::filesystem::remove_all(sessions() + "/Whole");
+    write("Cut", true);
+    const RunResult r = run(options, out() + "C");
+    ASSERT_EQ(r.status, 0) << r.output;
+
+    std::size_t compared = 0;
+    for (const char* hour : {"/20200917_12.csv", "/20200917_14.csv"}) {
+        const LevelFileContent whole = readLevelFile(out() + "W" + hour);
+        const LevelFileContent cut = readLevelFile(out() + "C" + hour);
+        std::map<unsigned, orv::LevelRecord> bySlot;
+        for (const orv::LevelRecord& rec : whole.records) bySlot[slotOf(rec)] = rec;
+        for (const orv::LevelRecord& rec : cut.records) {
+            ASSERT_TRUE(bySlot.count(slotOf(rec)) != 0) << hour << " " << slotOf(rec);
+            if (cut.header.hour == 12 && slotOf(rec) <= 35860) continue;  // the first second
+            const orv::LevelRecord& w = bySlot[slotOf(rec)];
+            EXPECT_NEAR(rec.splA, w.splA, 0.1) << hour << " " << slotOf(rec);
+            EXPECT_NEAR(rec.leqA, w.leqA, 0.1) << hour << " " << slotOf(rec);
+            EXPECT_NEAR(rec.splC, w.splC, 0.1) << hour << " " << slotOf(rec);
+            EXPECT_NEAR(rec.leqC, w.leqC, 0.1) << hour << " " << slotOf(rec);
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 139U + 300U);  // 12:59:46.1 - 12:59:59.9, 14:00:00.0 - 14:00:30.0 less one
+    // Octave Leq rows: each at a time of the undamaged session's rows, with its levels where
+    // it holds a whole second of audio in both (not the first second, nor 13:00:00, 14:00:00
+    // and 14:00:11, which hold 0.9 s, 0.1 s and 0.9 s).
+    std::map<std::string, std::vector<std::string>> wholeRows;
+    for (const auto& row : resultRows(out() + "W/Whole_LEQ1OCT.csv")) wholeRows[row[1]] = row;
+    const auto cutRows = resultRows(out() + "C/Cut_LEQ1OCT.csv");
+    ASSERT_EQ(cutRows.size(), 15U + 31U);
+    for (const auto& row : cutRows) {
+        ASSERT_TRUE(wholeRows.count(row[1]) != 0) << row[1];
+        if (row[1] == "'12:59:46.0" || row[1] == "'13:00:00.0" || row[1] == "'14:00:00.0" ||
+            row[1] == "'14:00:11.0") {
+            continue;
+        }
+        for (std::size_t band = 4; band < 14; ++band) {
+            EXPECT_NEAR(num(row[band]), num(wholeRows[row[1]][band]), 0.2) << row[1] << " " << band;
+        }
+    }
+}
+
 TEST_F(AudioRun, OutputIsTheSameForAnyWorkerCountAndFinishingOrder) {
     // A triggered session of twelve 5 s recordings, each its own block (-trg C): noise whose
-    // level changes every second under two tones.
+    // level changes every second under two tones. The last runs past the last record.
     SessionLayout layout = namedSession("Same");
     layout.info.trigSetting = "ON";
     layout.info.trigPreRecLength = "0";
-    layout.levelFiles[0].rows = makeRows(800, 1);
+    // The records end at 08:01:10.0, inside the last recording (08:01:07 - 08:01:12).
+    layout.levelFiles[0].rows = makeRows(700, 1);
     const std::string dir = writeSession(dir_ / "sessions/Same", layout);
     const std::size_t n = 5 * 48000;
     for (unsigned k = 0; k < 12; ++k) {
@@ -181,7 +277,12 @@ TEST_F(AudioRun, OutputIsTheSameForAnyWorkerCountAndFinishingOrder) {
     orv::RunEnvironment reverse;
     reverse.audio.workerThreads = 1;
     reverse.audio.reverseBlockOrder = true;
-    ASSERT_EQ(run(options, out() + "1", one).status, 0);
+    const RunResult first = run(options, out() + "1", one);
+    ASSERT_EQ(first.status, 0);
+    EXPECT_NE(first.output.find("ERR: data.000/20200917_080107.wav runs past the last level record "
+                                "(08:01:10.0) - the rest of its audio is not analysed\r\n"),
+              std::string::npos)
+        << first.output;
     ASSERT_EQ(run(options, out() + "N", many).status, 0);
     ASSERT_EQ(run(options, out() + "R", reverse).status, 0);
     auto names = listNames(out() + "1");
@@ -189,9 +290,9 @@ TEST_F(AudioRun, OutputIsTheSameForAnyWorkerCountAndFinishingOrder) {
     names.erase(names.begin());    // .orv_runs: the records differ by their time
     const auto rows = resultRows(out() + "1/Same_1kHz.csv");
     ASSERT_EQ(rows.size(), 12U);
-    EXPECT_EQ(rows[0][1], "08:00:06");  // stamped by the first record after the recording
-    EXPECT_EQ(rows[11][1], "08:01:12");
-    EXPECT_EQ(resultRows(out() + "1/Same_LEQ3OCT.csv").size(), 60U);
+    EXPECT_EQ(rows[0][1], "08:00:06");   // stamped by the first record after the recording
+    EXPECT_EQ(rows[11][1], "08:01:10");  // by the last record: what the records cover of it
+    EXPECT_EQ(resultRows(out() + "1/Same_LEQ3OCT.csv").size(), 58U);
     for (const std::string& name : names) {
         const std::string expected = readFile(out() + "1/" + name);
         EXPECT_EQ(readFile(out() + "N/" + name), expected) << name;

@@ -54,9 +54,17 @@ protected:
 TEST_F(RawExport, EveryRecordOfEveryHourWithItsRealTime) {
     add(session("Raw"), "Raw");
     writeFile(dir_ / "out/20200917_09.csv", std::string(2'000'000, 'x'));  // an old, longer file
-    // Blocks end at every minute: none at the last record of an hour.
-    const RunResult r = runCsv({"-i", "1", "-oct", "1", "A", "F"});
+    // Blocks end at 09:00:00.0; the interval after it does not end, so it gives no band
+    // statistics but all its raw levels and its complete short-Leq intervals.
+    const RunResult r = runCsv({"-i", "15", "-oct", "1", "A", "F", "-leq", "10"});
     ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(resultRows(dir_ / "out/Raw_1kHz.csv").size(), 1U);
+    const auto leq = resultRows(dir_ / "out/Raw_LEQ.csv");
+    const auto octave = resultRows(dir_ / "out/Raw_LEQ1OCT.csv");
+    ASSERT_EQ(octave.size(), 24U);
+    ASSERT_EQ(leq.size(), 24U);
+    EXPECT_EQ(octave.back()[1], "'09:02:00.0");
+    EXPECT_EQ(leq.back()[1], octave.back()[1]);
     const LevelFileContent eight = readLevelFile(dir_ / "out/20200917_08.csv");
     const LevelFileContent nine = readLevelFile(dir_ / "out/20200917_09.csv");
     // Each hour has its level file's header (the 08 file's text is checked below).
