@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 
+#include "analysis/pre_roll.h"
 #include "level_library/dsp.h"
 #include "level_library/slm.h"
 #include "platform/error_text.h"
@@ -112,22 +113,33 @@ bool readConditioned(const AudioSpans& audio, std::uint64_t first, std::size_t c
     return true;
 }
 
-// Runs the meter over the audio just before the block (its first run's pre-roll), so that
-// the block reads as a stretch of one continuous analysis.
+// Runs the meter over the audio before the block, so that every band's warm-up ends before
+// the block's first sample and the block's Leq, extremes and levels cover the same samples:
+// the audio just before it (its first run's pre-roll), and where that is shorter than the
+// pre-roll the settings need, audio made from the start of what there is (extendBackwards).
 bool feedPreRoll(SlmLibrary::Slm& slm, const AudioBlock& block, const BandAnalysisSettings& s,
                  std::vector<std::int16_t>& raw, std::string& error) {
+    const std::uint64_t needed = std::uint64_t{s.preRollSeconds()} * kWaveSampleRate;
     const AudioRun& run = block.runs.front();
-    const auto before = static_cast<std::size_t>(std::min<std::uint64_t>(
-        run.preRoll.samples(), std::uint64_t{s.preRollSeconds()} * kWaveSampleRate));
-    if (before == 0) return true;
-    std::vector<float> audio(before);
+    const std::uint64_t before = std::min(run.preRoll.samples(), needed);
+    const std::uint64_t own =
+        before == needed ? 0 : std::min<std::uint64_t>(block.sampleCount(), kExtendSearchSamples);
+    std::vector<float> audio(static_cast<std::size_t>(before + own));
     const std::size_t skipPeriods =
         static_cast<std::size_t>((run.preRoll.samples() - before) / kPeriodSamples);
-    if (!readConditioned(run.preRoll, run.preRoll.samples() - before, before,
-                         run.preRollMarks.data() + skipPeriods, s, raw, audio.data(), error)) {
+    if (!readConditioned(run.preRoll, run.preRoll.samples() - before,
+                         static_cast<std::size_t>(before), run.preRollMarks.data() + skipPeriods, s,
+                         raw, audio.data(), error) ||
+        !readConditioned(block.audio, 0, static_cast<std::size_t>(own), block.marks.data(), s, raw,
+                         audio.data() + before, error)) {
         return false;
     }
-    slm.preRoll(audio.data(), before);
+    if (before < needed && !audio.empty()) {
+        std::vector<float> made(static_cast<std::size_t>(needed - before));
+        extendBackwards(audio.data(), audio.size(), made.size(), made.data());
+        slm.preRoll(made.data(), made.size());
+    }
+    if (before > 0) slm.preRoll(audio.data(), static_cast<std::size_t>(before));
     return true;
 }
 

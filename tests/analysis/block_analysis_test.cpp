@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/pre_roll.h"
 #include "level_library/slm.h"
 #include "processing/block_worker.h"
 #include "results/result_naming.h"
@@ -110,6 +111,28 @@ TEST_F(BlockAnalysis, BlockWithPreRollReadsAsOneContinuousAnalysis) {
             }
         }
     }
+}
+
+// The audio made to stand before a block without a past: tones go on without a jump in their
+// phase; a block too short to search mirrors its start.
+TEST(PreRoll, MadeAudioContinuesTheBlock) {
+    const double pi = std::acos(-1.0);
+    auto tones = [pi](double t) {
+        return 1000.0 * std::sin(2 * pi * 125.89 * t) + 300.0 * std::sin(2 * pi * 1995.3 * t + 1.0);
+    };
+    std::vector<float> x(orv::kExtendSearchSamples);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = static_cast<float>(tones(i / 48000.0));
+    std::vector<float> made(48000);
+    orv::extendBackwards(x.data(), x.size(), made.size(), made.data());
+    // The last 0.1 s before the block, against the tones' own past.
+    for (std::size_t j = made.size() - 4800; j < made.size(); ++j) {
+        const double t = -static_cast<double>(made.size() - j) / 48000.0;
+        ASSERT_NEAR(made[j], tones(t), 20.0) << j;
+    }
+    const float shortBlock[3] = {1.0F, 2.0F, 3.0F};
+    orv::extendBackwards(shortBlock, 3, 8, made.data());
+    EXPECT_EQ(std::vector<float>(made.begin(), made.begin() + 8),
+              (std::vector<float>{2, 1, 1, 2, 3, 3, 2, 1}));
 }
 
 // Blocks whose meter cannot be set up or whose audio cannot be read are reported and give no

@@ -103,11 +103,14 @@ TEST_F(AudioRun, TonesAndABurstReadTheirLevelsInTheirBands) {
             EXPECT_NEAR(num(hpf[k][13]), steady + c2k + 3.01, 0.2) << k;
         }
     }
-    // Every row of every band: Lmax >= L1 >= ... >= L99 >= Lmin.
+    // Every row of every band, the first block's included: Lmax >= L1 >= ... >= L99 >= Lmin,
+    // and the Leq between Lmin and Lmax (they cover the same samples).
     for (const char* band : {"8Hz", "16Hz", "31.5Hz", "63Hz", "125Hz", "250Hz", "500Hz", "1kHz",
                              "2kHz", "4kHz", "8kHz", "16kHz"}) {
         for (const auto& row : resultRows(out() + "/Tones_" + band + ".csv")) {
             for (std::size_t c = 3; c < 12; ++c) EXPECT_GE(num(row[c]), num(row[c + 1])) << band;
+            EXPECT_LE(num(row[2]), num(row[3]) + 0.1) << band << " " << row[1];
+            EXPECT_GE(num(row[2]), num(row[12]) - 0.1) << band << " " << row[1];
         }
     }
     // Two octaves or more from both tones: at least the 40.5 dB of the class 1 mask down.
