@@ -62,6 +62,10 @@
 // block of fluctuating noise its Ln would be off by up to 0.8 dB); S: 8 s, because the S
 // average still carries 13 % of the audio older than 2 s; with 2 s of pre-roll the S levels of
 // bands below about 30 Hz may differ by up to 0.7 dB during the first seconds of the block.
+// A block whose warm-up ends inside the pre-roll enters every one of its samples into Leq and
+// the time-weighted statistics alike; without such a pre-roll the warm-up's levels count in
+// Leq and the short Leqs only (so a block's Leq may exceed its Lmax). A block without a past
+// can be given a pre-roll made from its own start.
 #pragma once
 
 #include <cstddef>
