@@ -1,6 +1,6 @@
 // A whole run of the tool over sessions written from the input into a scratch tree. The
 // run must end normally and write nothing outside its output directory, nor anything into
-// its sessions.
+// its sessions; every row of every band file must have the shape of its column line.
 //
 // Input: sections separated by "\n@@", each beginning with a tag byte. 'O': options (space
 // separated; -s, -d, -r and -npn are left out, the run adds its own -s and -d); 'I': the
@@ -64,6 +64,51 @@ std::size_t countEntries(const std::string& dir) {
          ++it)
         ++n;
     return n;
+}
+
+// Checks every row of a band file (line 1 names "Octave Band Results"): the 21 header lines,
+// then rows of the column line's fields, each quoted ("Date", "Time" with seconds, levels
+// with one decimal), ending with a comma and CR LF.
+void checkBandFile(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    FUZZ_CHECK(f != nullptr);
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    std::fclose(f);
+    std::vector<std::string> lines;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t end = text.find("\r\n", pos);
+        FUZZ_CHECK(end != std::string::npos);  // every line ends in CR LF
+        lines.push_back(text.substr(pos, end - pos));
+        pos = end + 2;
+    }
+    if (lines.empty() || lines[0].find("Octave Band Results\"") == std::string::npos) return;
+    FUZZ_CHECK(lines.size() >= 21);
+    const auto fields = [](const std::string& line) {
+        std::vector<std::string> out;
+        for (std::size_t pos = 0;;) {
+            const std::size_t comma = line.find(',', pos);
+            out.push_back(line.substr(pos, comma - pos));
+            if (comma == std::string::npos) return out;
+            pos = comma + 1;
+        }
+    };
+    const std::size_t columns = fields(lines[20]).size();
+    for (std::size_t i = 21; i < lines.size(); ++i) {
+        const std::vector<std::string> row = fields(lines[i]);
+        FUZZ_CHECK(row.size() == columns + 1 && row.back().empty());
+        FUZZ_CHECK(row[0].size() >= 10 && row[1].size() == 10 && row[1][3] == ':' &&
+                   row[1][6] == ':');
+        for (std::size_t c = 0; c < columns; ++c) {
+            const std::string& v = row[c];
+            FUZZ_CHECK(v.size() >= 3 && v.front() == '"' && v.back() == '"');
+            // Leq, Lmax, the levels, Lmin, temperature and battery: one decimal, never -0.0.
+            if (c >= 2 && c + 1 < columns) {
+                FUZZ_CHECK(v.size() >= 5 && v[v.size() - 3] == '.' && v != "\"-0.0\"");
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -147,6 +192,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int status = orv::runOrvCmd(static_cast<int>(argv.size()), argv.data(), out, environment);
     FUZZ_CHECK(status == orv::kExitOk || status == orv::kExitResultsLost ||
                status == orv::kExitRefused);
+
+    if (fs::exists(t.out())) {
+        for (const auto& entry : fs::recursive_directory_iterator(t.out())) {
+            if (entry.is_regular_file() && entry.path().extension() == ".csv") {
+                checkBandFile(entry.path().string());
+            }
+        }
+    }
 
     // Nothing but the chain of directories down to base, base/in (as written) and base/out.
     FUZZ_CHECK(countEntries(t.in()) == written);
