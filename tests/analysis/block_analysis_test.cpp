@@ -126,8 +126,7 @@ TEST(PreRoll, MadeAudioContinuesTheBlock) {
     orv::extendBackwards(x.data(), x.size(), made.size(), made.data());
     // The last 0.1 s before the block, against the tones' own past.
     for (std::size_t j = made.size() - 4800; j < made.size(); ++j) {
-        const double t = -static_cast<double>(made.size() - j) / 48000.0;
-        ASSERT_NEAR(made[j], tones(t), 20.0) << j;
+        ASSERT_NEAR(made[j], tones((static_cast<double>(j) - 48000.0) / 48000.0), 20.0) << j;
     }
     const float shortBlock[3] = {1.0F, 2.0F, 3.0F};
     orv::extendBackwards(shortBlock, 3, 8, made.data());

@@ -114,21 +114,16 @@ protected:
         session_.sessionPath = dir_.path() + "/";
         return orv::WaveTimeline(session_, console_);
     }
-    // A time of 17/09/2020 as "hh:mm:ss.mmm".
-    static std::string clock(orv::SampleTime s) {
-        platform::SystemTime t;
-        platform::fileTimeToSystemTime(orv::toFileTime(s), t);
-        char text[32];
-        std::snprintf(text, sizeof text, "%02u:%02u:%02u.%03u", t.hour, t.minute, t.second,
-                      t.milliseconds);
-        return text;
+    // Seconds after 08:00:00 of 17/09/2020 as a time, and back.
+    static orv::SampleTime at(double seconds) {
+        platform::FileTime eight = 0;
+        platform::systemTimeToFileTime({2020, 9, 0, 17, 8, 0, 0, 0}, eight);
+        return orv::toSampleTime(eight) + static_cast<orv::SampleTime>(seconds * 48000);
     }
-    static orv::SampleTime at(unsigned hh, unsigned mm, double ss) {
-        const platform::SystemTime t{
-            2020, 9, 0, 17, static_cast<std::uint16_t>(hh), static_cast<std::uint16_t>(mm), 0, 0};
-        platform::FileTime f = 0;
-        platform::systemTimeToFileTime(t, f);
-        return orv::toSampleTime(f) + static_cast<orv::SampleTime>(ss * 48000);
+    static std::string clock(orv::SampleTime s) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3f", static_cast<double>(s - at(0)) / 48000);
+        return text;
     }
     // Each file as "name start +samples -skipped #recording", in time order.
     static std::string describe(const orv::WaveTimeline& t) {
@@ -169,15 +164,14 @@ TEST_F(Waves, ContinuousAudioIsPlacedByTheTimesInTheNames) {
     addWave("data.001/20200917_082958.wav", 1);
     const orv::WaveTimeline t = timeline();
     EXPECT_EQ(describe(t),
-              "20200917_082958.wav 08:29:58.000 +48000 -0 #0\n"
-              "20200917_083000.wav 08:30:00.000 +216000 -0 #0\n"
-              "20200917_083004.wav 08:30:04.000 +96000 -24000 #0\n"
-              "20200917_083012.wav 08:30:12.000 +48000 -0 #0\n");
-    EXPECT_EQ(pieces(t, at(8, 29, 58.5), at(8, 30, 7)),
+              "20200917_082958.wav 1798.000 +48000 -0 #0\n"
+              "20200917_083000.wav 1800.000 +216000 -0 #0\n"
+              "20200917_083004.wav 1804.000 +96000 -24000 #0\n"
+              "20200917_083012.wav 1812.000 +48000 -0 #0\n");
+    EXPECT_EQ(pieces(t, at(1798.5), at(1807)),
               "20200917_082958.wav@24000+24000 gap+48000 20200917_083000.wav@0+216000 "
               "20200917_083004.wav@24000+72000 gap+48000 ");
-    EXPECT_EQ(pieces(t, at(8, 30, 12.9), at(8, 30, 13.1)),
-              "20200917_083012.wav@43200+4800 gap+4800 ");
+    EXPECT_EQ(pieces(t, at(1812.9), at(1813.1)), "20200917_083012.wav@43200+4800 gap+4800 ");
     EXPECT_EQ(printed_,
               "20200917_083000.wav - 2020-09-17 08:30:00.00 -> 2020-09-17 08:30:04.500\r\n"
               "20200917_083004.wav - 2020-09-17 08:30:04.00 -> 2020-09-17 08:30:06.00\r\n"
@@ -201,11 +195,11 @@ TEST_F(Waves, RecordingsFollowTheirPartsSampleBySample) {
     addWave("data.001/20200917_082950.wav", 3);
     const orv::WaveTimeline t = timeline();
     EXPECT_EQ(describe(t),
-              "20200917_082950.wav 08:29:48.000 +144000 -0 #2\n"
-              "20200917_083002.wav 08:30:00.000 +504000 -0 #0\n"
-              "20200917_083002_001.wav 08:30:10.500 +48000 -0 #0\n");
-    EXPECT_EQ(clock(t.recordingEnd(0)), "08:30:11.500");
-    EXPECT_EQ(pieces(t, at(8, 30, 10.4), at(8, 30, 10.6)),
+              "20200917_082950.wav 1788.000 +144000 -0 #2\n"
+              "20200917_083002.wav 1800.000 +504000 -0 #0\n"
+              "20200917_083002_001.wav 1810.500 +48000 -0 #0\n");
+    EXPECT_EQ(clock(t.recordingEnd(0)), "1811.500");
+    EXPECT_EQ(pieces(t, at(1810.4), at(1810.6)),
               "20200917_083002.wav@499200+4800 20200917_083002_001.wav@0+4800 ");
     EXPECT_NE(printed_.find("20200917_083002_001.wav - 2020-09-17 08:30:10.500 -> "
                             "2020-09-17 08:30:11.500\r\n"),

@@ -219,11 +219,10 @@ TEST_F(AudioRun, DamagedSessionGivesTheLevelsOfTheUndamagedOneAtTheirTimes) {
         for (const orv::LevelRecord& rec : cut.records) {
             ASSERT_TRUE(bySlot.count(slotOf(rec)) != 0) << hour << " " << slotOf(rec);
             if (cut.header.hour == 12 && slotOf(rec) <= 35860) continue;  // the first second
-            const orv::LevelRecord& w = bySlot[slotOf(rec)];
-            EXPECT_NEAR(rec.splA, w.splA, 0.1) << hour << " " << slotOf(rec);
-            EXPECT_NEAR(rec.leqA, w.leqA, 0.1) << hour << " " << slotOf(rec);
-            EXPECT_NEAR(rec.splC, w.splC, 0.1) << hour << " " << slotOf(rec);
-            EXPECT_NEAR(rec.leqC, w.leqC, 0.1) << hour << " " << slotOf(rec);
+            using L = orv::LevelRecord;
+            for (float L::*level : {&L::splA, &L::leqA, &L::splC, &L::leqC}) {
+                EXPECT_NEAR(rec.*level, bySlot[slotOf(rec)].*level, 0.1) << hour << slotOf(rec);
+            }
             ++compared;
         }
     }

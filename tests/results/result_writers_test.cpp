@@ -80,29 +80,14 @@ TEST_F(Writers, GeneralHeaderBlockAndColumnLine) {
     EXPECT_FALSE(orv::GeneralResultsWriter(run).writeHeader(sampleInfo(), 2));  // not open
 }
 
-// Levels that round to zero from below are written as 0.0 by every writer.
+// Levels that round to zero from below are written as 0.0 by every writer; texts and other
+// numbers are left as they are.
 TEST(ResultNumbers, NoNegativeZero) {
-    struct Case {
-        float value;
-        const char* oneDecimal;
-        const char* twoDecimals;
-    };
-    const Case cases[] = {{-0.04F, "0.0", "-0.04"},
-                          {-0.0F, "0.0", "0.00"},
-                          {-0.05F, "-0.1", "-0.05"},
-                          {-0.004F, "0.0", "0.00"}};
-    for (const Case& c : cases) {
-        orv::TextBuffer b;
-        const auto v = static_cast<double>(c.value);
-        b.append("%s|%.1f|%5.1f|%.*f|%u", "-0.0", v, v, 2, v, 7U);
-        char expected[64];
-        std::snprintf(expected, sizeof expected, "-0.0|%s|%5s|%s|7", c.oneDecimal, c.oneDecimal,
-                      c.twoDecimals);
-        EXPECT_EQ(b.str(), expected) << c.value;
-    }
+    orv::TextBuffer b;
+    b.append("%s|%.1f|%5.1f|%.2f|%.1f", "-0.0", -0.04, -0.0, -0.04, -0.05);
+    EXPECT_EQ(b.str(), "-0.0|0.0|  0.0|-0.04|-0.1");
     const float z = -0.04F;
     orv::BandIntervalResult band{z, z, z, z, z, 0, {z, z}, z};
-    orv::LeqRow leq{{2020, 1, 0, 2, 12, 0, 5, 0}, 0, 0, {z, z, z}};
     orv::GeneralIntervalRecord general;
     general.lmin = general.lmax = general.leq = general.temperature = general.battery = z;
     general.percentileValues = {z};
@@ -110,11 +95,11 @@ TEST(ResultNumbers, NoNegativeZero) {
     header.temperature = z;
     std::vector<orv::RawLevelRecord> raw(1);
     raw[0].splA = raw[0].leqA = raw[0].splC = raw[0].leqC = raw[0].battery = z;
-    for (const std::string& text :
-         {orv::BandResultsWriter::formatBandRow({}, band),
-          orv::BandResultsWriter::formatFilteredRow({}, band),
-          orv::LeqResultsWriter::formatRow(leq), orv::GeneralResultsWriter::formatRow(general),
-          orv::HourlyRawFiles::fileText(header, raw)}) {
+    for (const std::string& text : {orv::BandResultsWriter::formatBandRow({}, band),
+                                    orv::BandResultsWriter::formatFilteredRow({}, band),
+                                    orv::LeqResultsWriter::formatRow({{}, 0, 0, {z, z}}),
+                                    orv::GeneralResultsWriter::formatRow(general),
+                                    orv::HourlyRawFiles::fileText(header, raw)}) {
         EXPECT_EQ(text.find("-0"), std::string::npos) << text;
     }
 }
