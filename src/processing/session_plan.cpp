@@ -9,6 +9,7 @@ ResultKinds ResultKindsOff::wanted(const ProcessingSettings& settings) const {
     k.leq = settings.leqOn() && !leq;
     k.bandCount = bands ? 0 : settings.octaveBandCount;
     k.filter = filtered ? AuxFilterType::None : settings.auxFilterType;
+    k.events = settings.eventsOn;
     return k;
 }
 
@@ -25,6 +26,7 @@ SessionPlan planSession(const ProcessingSettings& settings, const SessionRecord&
     SessionPlan plan;
     plan.files = created;
     plan.rawLevels = settings.rawLevelCsv;
+    plan.eventAudio = settings.eventsOn && session.waveFileCount() != 0;
     BandAnalysisSettings& b = plan.blocks;
     b.bandCount = created.bandCount;
     b.octaveFreqWeighting = settings.octaveFreqWeighting;

@@ -1,0 +1,36 @@
+#include "processing/session_events.h"
+
+#include "level_library/fweight.h"
+#include "results/event_clips.h"
+
+namespace orv {
+
+SessionEvents::SessionEvents(const ProcessingSettings& settings, const SessionRecord& session,
+                             EventResultsWriter& file, std::string sessionFileName, RunResults& run)
+    : settings_(settings),
+      file_(file),
+      name_(std::move(sessionFileName)),
+      run_(run),
+      useC_(settings.generalWeighting == SlmLibrary::FWeight::C),
+      detector_(settings.eventThresholdDb, settings.eventMinSeconds),
+      audio_(session.sessionPath) {}
+
+void SessionEvents::newHour(const DataFileHeader& header) {
+    hourKey_[0] = header.year;
+    hourKey_[1] = header.month;
+    hourKey_[2] = header.day;
+    hourKey_[3] = header.hour;
+    hourKnown_ = hourStart(header, hourStart_);
+}
+
+void SessionEvents::finish() {
+    detector_.finish();
+    std::vector<NoiseEvent>& events = detector_.events();
+    const ClipSummary clips = EventClips::write(events, audio_, settings_.eventClipsPerDay,
+                                                settings_.outputDir, name_, run_);
+    file_.writeRows(events);
+    run_.out.print("MSG: %zu noise events, %u audio clips (%.1f MB)\r\n", events.size(),
+                   clips.clips, static_cast<double>(clips.bytes) / 1e6);
+}
+
+}  // namespace orv
