@@ -6,6 +6,7 @@
 // An event shorter than the minimum duration is not one.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,10 @@ public:
     static constexpr std::uint32_t kQuietPeriods = 10;  // 1 s below the lower level ends it
 
     EventDetector(double thresholdDb, double minSeconds);
+
+    // True when a record of this level changes nothing: no event is open and the level is
+    // not above the threshold (a break or an unknown time then has nothing to end).
+    bool idle(float level) const { return !open_ && !(level > above_); }
 
     // One record: `end` the end of its 100 ms, `level` its level field (F or S), `leq` its
     // 100 ms Leq field; `breaks`: it does not follow the record before it.
@@ -54,7 +59,17 @@ public:
     std::vector<NoiseEvent>& events() { return events_; }
 
 private:
-    static double power(float db);
+    static constexpr std::uint32_t kTableTenths = 2500;  // 0 to 250 dB, the most a record holds
+    // 10^(dB/10); levels of whole tenths (as level files hold them) from a table.
+    double power(float db) const {
+        const double tenths = static_cast<double>(db) * 10.0;
+        if (tenths >= 0 && tenths <= kTableTenths) {
+            const auto n = static_cast<std::uint32_t>(tenths + 0.5);
+            if (std::fabs(tenths - n) < 1e-3) return powers_[n];
+        }
+        return powerOf(db);
+    }
+    static double powerOf(float db);
     // A record at or above the lower level: it and the quiet records before it join.
     void take(platform::FileTime end, float level, float leq) {
         current_.periods += pendingPeriods_ + 1;
@@ -76,6 +91,7 @@ private:
     std::uint32_t pendingPeriods_ = 0;  // quiet records since the last one at the lower level
     double pendingEnergy_ = 0.0;
     std::vector<NoiseEvent> events_;
+    std::vector<double> powers_;  // 10^(n/100): the power of n tenths of a dB
 };
 
 }  // namespace orv

@@ -106,10 +106,11 @@ void SessionProcessor::processSession(const SessionRecord& session, ProgressPipe
             headersWritten = true;
             files.writeHeaders(headerInfo(session, header));
         }
+        if (events) events->beginFile(header);
 
         for (const LevelRecord& r : records_.records) {
             const bool breaks = statistics.sequenceCheck(r, header);
-            if (events) events->step(r, header, breaks);
+            if (events) events->step(r, breaks);
             if (leq != nullptr) statistics.stepShortLeq(r, header);
             if (!statistics.stepGeneralStatistics(r, header)) break;  // rest of the file skipped
             const bool boundary = statistics.takeDispatchRequest();

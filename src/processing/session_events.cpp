@@ -15,14 +15,6 @@ SessionEvents::SessionEvents(const ProcessingSettings& settings, const SessionRe
       detector_(settings.eventThresholdDb, settings.eventMinSeconds),
       audio_(session.sessionPath) {}
 
-void SessionEvents::newHour(const DataFileHeader& header) {
-    hourKey_[0] = header.year;
-    hourKey_[1] = header.month;
-    hourKey_[2] = header.day;
-    hourKey_[3] = header.hour;
-    hourKnown_ = hourStart(header, hourStart_);
-}
-
 void SessionEvents::finish() {
     detector_.finish();
     std::vector<NoiseEvent>& events = detector_.events();

@@ -23,18 +23,19 @@ public:
     SessionEvents(const ProcessingSettings& settings, const SessionRecord& session,
                   EventResultsWriter& file, std::string sessionFileName, RunResults& run);
 
+    // Before the records of a data file.
+    void beginFile(const DataFileHeader& header) { hourKnown_ = hourStart(header, hourStart_); }
     // One record of the record pass; `breaks`: it does not follow the record before it.
-    void step(const LevelRecord& r, const DataFileHeader& header, bool breaks) {
-        if (header.year != hourKey_[0] || header.month != hourKey_[1] ||
-            header.day != hourKey_[2] || header.hour != hourKey_[3])
-            newHour(header);
+    void step(const LevelRecord& r, bool breaks) {
+        const float level = useC_ ? r.splC : r.splA;
+        if (detector_.idle(level)) return;  // most records: nothing to do
         if (!hourKnown_ || r.minute > 59 || r.second > 59 || r.tenth > 9) {
             detector_.interrupt();
             return;
         }
         const platform::FileTime end =
             hourStart_ + (r.minute * 600U + r.second * 10U + r.tenth) * kTicksPerPeriod;
-        detector_.step(end, useC_ ? r.splC : r.splA, useC_ ? r.leqC : r.leqA, breaks);
+        detector_.step(end, level, useC_ ? r.leqC : r.leqA, breaks);
     }
 
     // Where the audio gate reports the audio it places.
@@ -44,8 +45,6 @@ public:
     void finish();
 
 private:
-    void newHour(const DataFileHeader& header);
-
     const ProcessingSettings& settings_;
     EventResultsWriter& file_;
     const std::string name_;
@@ -53,8 +52,7 @@ private:
     const bool useC_;
     EventDetector detector_;
     PlacedAudio audio_;
-    std::uint16_t hourKey_[4] = {0, 0, 0, 0};  // year, month, day, hour of hourStart_
-    bool hourKnown_ = false;
+    bool hourKnown_ = false;  // the data file's date and hour are a time
     platform::FileTime hourStart_ = 0;
 };
 
