@@ -65,8 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1 + data[0]),
                                  size - 1 - data[0]);
     orv::WaveHeader header;
-    orv::parseWaveHeader(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                         header);
+    std::size_t needed = 0;
+    const orv::WaveHeaderParse parsed = orv::parseWaveHeader(
+        reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), header, needed);
+    FUZZ_CHECK(parsed != orv::WaveHeaderParse::NeedMore || needed > bytes.size());
+    FUZZ_CHECK(parsed != orv::WaveHeaderParse::Valid || header.headerLength <= bytes.size());
     orv::WaveName stamp;
     orv::parseWaveName(name, stamp);
 

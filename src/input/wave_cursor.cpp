@@ -1,7 +1,6 @@
 #include "input/wave_cursor.h"
 
 #include <algorithm>
-#include <array>
 
 #include "platform/error_text.h"
 
@@ -69,19 +68,14 @@ WaveCursor::Open WaveCursor::openNext() {
                        platform::errorText(error).c_str());
             return Open::Failed;
         }
-        std::array<unsigned char, kMaxWaveHeaderLength> bytes{};
-        const std::size_t got = source->file.readAt(0, bytes.data(), bytes.size());
-        WaveHeader header;
-        const std::uint64_t fileSize = source->file.size();
-        if (!parseWaveHeader(bytes.data(), got, header) || fileSize < header.headerLength) {
+        WaveAudio audio;
+        if (!readWaveAudio(source->file, audio)) {
             out_.print("ERR: %s has no valid wave header\r\n", listed.c_str());
             return Open::Failed;
         }
-        std::uint64_t dataBytes = header.dataSize;
-        if (dataBytes != fileSize - header.headerLength) {
-            out_.print("\rERR: File size mismatch on %s\r\n", listed.c_str());
-            dataBytes = fileSize - header.headerLength;
-        }
+        const std::uint64_t dataBytes = audio.dataBytes;
+        if (audio.sizeMismatch) out_.print("\rERR: File size mismatch on %s\r\n", listed.c_str());
+        const WaveAudio& header = audio;
         if (!isAnalysableFormat(header.format)) {
             out_.print("ERR: %s is not 48 kHz 16-bit mono PCM audio\r\n", listed.c_str());
             return Open::Failed;
@@ -112,7 +106,7 @@ WaveCursor::Open WaveCursor::openNext() {
         file_ = std::move(source);
         ++fileSerial_;
         fileStartsRecording_ = stamp.startsRecording;
-        audioStart_ = header.headerLength;
+        audioStart_ = audio.dataOffset;
         audioEnd_ = audioStart_ + dataBytes;
         // The audio that a previous file already covered is skipped; an overlap as long
         // as the file leaves none of it.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "sessions/decimal_number.h"
 
@@ -37,21 +38,96 @@ bool readDigits(std::string_view s, std::size_t& pos, std::uint32_t& value, std:
 
 }  // namespace
 
-bool parseWaveHeader(const unsigned char* data, std::size_t length, WaveHeader& out) {
-    if (length < 12 || !hasId(data, "RIFF")) return false;
-    std::size_t fmt = 12;
-    if (length >= 20 && hasId(data + 12, "LIST")) fmt = 40;  // id, size and a 20-byte body
-    if (length < fmt + 32 || !hasId(data + fmt, "fmt ")) return false;
-    const unsigned char* f = data + fmt + 8;
-    out.format.formatTag = u16At(f);
-    out.format.channels = u16At(f + 2);
-    out.format.sampleRate = u32At(f + 4);
-    out.format.byteRate = u32At(f + 8);
-    out.format.blockAlign = u16At(f + 12);
-    out.format.bitsPerSample = u16At(f + 14);
-    // The data chunk follows the 16-byte format body; its id is not looked at.
-    out.dataSize = u32At(data + fmt + 28);
-    out.headerLength = static_cast<std::uint32_t>(fmt + 32);
+WaveHeaderParse parseWaveHeader(const unsigned char* data, std::size_t length, WaveHeader& out,
+                                std::size_t& needed) {
+    // The sub-format of WAVE_FORMAT_EXTENSIBLE PCM, KSDATAFORMAT_SUBTYPE_PCM.
+    static constexpr unsigned char kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                                        0x10, 0x00, 0x80, 0x00, 0x00, 0xAA,
+                                                        0x00, 0x38, 0x9B, 0x71};
+    constexpr std::uint16_t kExtensible = 0xFFFE;
+    needed = 12;
+    if (length < 12) return WaveHeaderParse::NeedMore;
+    if (!hasId(data, "RIFF")) return WaveHeaderParse::Invalid;
+    bool haveFormat = false;
+    for (std::uint64_t pos = 12;;) {
+        if (pos + 8 > kMaxWaveHeaderLength) return WaveHeaderParse::Invalid;
+        if (pos + 8 > length) {
+            needed = static_cast<std::size_t>(pos + 8);
+            return WaveHeaderParse::NeedMore;
+        }
+        const unsigned char* chunk = data + pos;
+        const std::uint32_t size = u32At(chunk + 4);
+        if (hasId(chunk, "data")) {
+            if (!haveFormat) return WaveHeaderParse::Invalid;
+            out.headerLength = pos + 8;
+            out.dataSize = size;
+            return WaveHeaderParse::Valid;
+        }
+        if (hasId(chunk, "fmt ")) {
+            if (size < 16) return WaveHeaderParse::Invalid;
+            const std::uint64_t body = std::min<std::uint64_t>(size, 40);
+            if (pos + 8 + body > length) {
+                needed = static_cast<std::size_t>(pos + 8 + body);
+                return WaveHeaderParse::NeedMore;
+            }
+            const unsigned char* f = chunk + 8;
+            WaveFormat& w = out.format;
+            w.formatTag = u16At(f);
+            w.channels = u16At(f + 2);
+            w.sampleRate = u32At(f + 4);
+            w.byteRate = u32At(f + 8);
+            w.blockAlign = u16At(f + 12);
+            w.bitsPerSample = u16At(f + 14);
+            if (w.formatTag == kExtensible) {
+                // The sub-format's first two bytes are the format tag it stands for; any
+                // other sub-format stays EXTENSIBLE, which is not analysed.
+                if (body == 40 && u16At(f + 16) >= 22 &&
+                    std::memcmp(f + 24, kPcmSubFormat, sizeof kPcmSubFormat) == 0) {
+                    w.formatTag = 1;
+                }
+            }
+            haveFormat = true;
+        }
+        pos += 8 + std::uint64_t{size} + (size & 1U);
+    }
+}
+
+bool readWaveAudio(const platform::File& file, WaveAudio& out) {
+    const std::uint64_t fileSize = file.size();
+    std::vector<unsigned char> bytes(4096);
+    WaveHeader header;
+    for (;;) {
+        const std::size_t got = file.readAt(0, bytes.data(), bytes.size());
+        std::size_t needed = 0;
+        const WaveHeaderParse result = parseWaveHeader(bytes.data(), got, header, needed);
+        if (result == WaveHeaderParse::Valid) break;
+        // A file that ends before its header does cannot give more.
+        if (result == WaveHeaderParse::Invalid || got < bytes.size() || needed > fileSize) {
+            return false;
+        }
+        bytes.resize(static_cast<std::size_t>(
+            std::min<std::uint64_t>(std::max(needed, bytes.size() * 2), fileSize)));
+    }
+    out.format = header.format;
+    out.dataOffset = header.headerLength;
+    const std::uint64_t available =
+        fileSize > header.headerLength ? fileSize - header.headerLength : 0;
+    const std::uint64_t stated = header.dataSize;
+    out.dataBytes = stated;
+    out.sizeMismatch = false;
+    if (stated > available) {
+        out.sizeMismatch = true;
+    } else if (available > stated + (stated & 1U)) {
+        // More follows the audio: a chunk (a LIST after the data), or audio that the stated
+        // size leaves out (a recording whose header was never completed).
+        const std::uint64_t next = header.headerLength + stated + (stated & 1U);
+        unsigned char chunk[8];
+        bool isChunk = next + 8 <= fileSize && file.readAt(next, chunk, 8) == 8 &&
+                       next + 8 + u32At(chunk + 4) <= fileSize;
+        for (int i = 0; isChunk && i < 4; ++i) isChunk = chunk[i] >= 0x20 && chunk[i] < 0x7F;
+        out.sizeMismatch = !isChunk;
+    }
+    if (out.sizeMismatch) out.dataBytes = available;
     return true;
 }
 

@@ -29,17 +29,39 @@ struct WaveFormat {
 
 struct WaveHeader {
     WaveFormat format;
-    std::uint32_t headerLength = 0;  // 44, or 72 with a LIST chunk
+    std::uint64_t headerLength = 0;  // where the data chunk's body (the audio) begins
     std::uint32_t dataSize = 0;      // as the data chunk states it
 };
 
-// The most bytes parseWaveHeader looks at.
-inline constexpr std::size_t kMaxWaveHeaderLength = 72;
+// How far into a file the chunks before the audio may reach.
+inline constexpr std::size_t kMaxWaveHeaderLength = 1 << 20;
 
-// Reads the header at the start of a wave file: "RIFF", an optional LIST chunk with a body
-// of exactly 20 bytes, a "fmt " chunk taken as 16 bytes, and the data chunk's size. False
-// when the bytes are not such a header (too short, no "RIFF", no "fmt " where expected).
-bool parseWaveHeader(const unsigned char* data, std::size_t length, WaveHeader& out);
+enum class WaveHeaderParse {
+    Valid,
+    Invalid,
+    NeedMore,  // the walk goes on past `length`: hand it the file's first `needed` bytes
+};
+// Walks the RIFF chunks at the start of a wave file: "RIFF", then chunks of id, size and body
+// (padded to an even length), the "fmt " chunk anywhere before the "data" chunk and every
+// other chunk (LIST, bext, JUNK, ...) skipped by its size. A format body of 16, 18 or 40
+// bytes is read; WAVE_FORMAT_EXTENSIBLE with the PCM sub-format reads as PCM. Invalid when
+// there is no "RIFF", the format body is short, "data" comes before "fmt " or the audio would
+// begin beyond kMaxWaveHeaderLength.
+WaveHeaderParse parseWaveHeader(const unsigned char* data, std::size_t length, WaveHeader& out,
+                                std::size_t& needed);
+
+// Where the audio of a wave file lies, from its header and its length.
+struct WaveAudio {
+    WaveFormat format;
+    std::uint64_t dataOffset = 0;  // byte offset of the first sample
+    std::uint64_t dataBytes = 0;   // bytes of audio
+    // The data chunk's size disagrees with the file's length (the file is shorter, or what
+    // follows the stated audio is no chunk): the audio runs to the end of the file.
+    bool sizeMismatch = false;
+};
+// Reads the header of an open wave file (as much of its start as parseWaveHeader asks for)
+// and checks the data chunk's size against the file. False when it is no valid header.
+bool readWaveAudio(const platform::File& file, WaveAudio& out);
 
 // Audio we can analyse: PCM, one channel, 16 bits, 48000 Hz, with the byte rate and block
 // alignment that go with them.

@@ -11,38 +11,56 @@ using namespace testing_support;
 using orv::AudioSpans;
 using orv::WaveCursor;
 
-TEST(WaveHeader, AcceptsTheLoggerLayoutsAndRefusesOthers) {
+TEST(WaveHeader, ChunksAreWalkedToTheAudio) {
+    // 10 samples of audio after each header; `offset` is where they start (0: refused).
     const std::vector<std::int16_t> audio(10, 7);
+    const std::string list = chunk("LIST", "INFOISFT" + std::string(13, 'x'));  // odd: padded
+    const std::string bext = chunk("bext", std::string(5000, 'b'));  // past the first read
     struct Case {
+        const char* what;
         WaveLayout layout;
-        bool parses;
-        std::uint32_t headerLength;
-        bool analysable;
+        std::uint64_t offset;
+        bool analysable, mismatch;
+        std::uint64_t dataBytes = 20;
     };
     const Case cases[] = {
-        {{}, true, 44, true},
-        {{.listBodyBytes = 20}, true, 72, true},
-        {{.listBodyBytes = 26}, false, 0, false},  // "fmt " is not where it must be
-        {{.sampleRate = 44100}, true, 44, false},
-        {{.channels = 2}, true, 44, false},
-        {{.bitsPerSample = 24}, true, 44, false},
-        {{.formatTag = 3}, true, 44, false},  // float samples
+        {"logger", {}, 44, true, false},
+        {"LIST before fmt", {.before = chunk("LIST", std::string(20, 'i'))}, 72, true, false},
+        {"LIST between fmt and data", {.between = list}, 74, true, false},
+        {"bext and JUNK", {.before = bext + chunk("JUNK", "jj")}, 5062, true, false},
+        {"18-byte fmt", {.formatBodyBytes = 18}, 46, true, false},
+        {"EXTENSIBLE PCM", {.formatBodyBytes = 40}, 68, true, false},
+        {"EXTENSIBLE float", {.formatTag = 3, .formatBodyBytes = 40}, 68, false, false},
+        {"44.1 kHz", {.sampleRate = 44100}, 44, false, false},
+        {"stereo", {.channels = 2}, 44, false, false},
+        {"a chunk after the audio", {.after = chunk("LIST", "INFO")}, 44, true, false},
+        {"odd data size", {.after = "z", .dataSizeDelta = 1}, 44, true, false, 21},
+        {"size beyond the file", {.dataSizeDelta = 4000}, 44, true, true},
+        {"audio beyond the size", {.dataSizeDelta = -6}, 44, true, true},
+        {"data before fmt", {.before = chunk("data", "")}, 0, false, false},
+        {"short fmt", {.formatBodyBytes = 14}, 0, false, false},
     };
+    TempDir dir;
     for (const Case& c : cases) {
-        const std::string bytes = waveFileBytes(audio, c.layout);
-        orv::WaveHeader h;
-        const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-        ASSERT_EQ(orv::parseWaveHeader(data, bytes.size(), h), c.parses) << c.layout.listBodyBytes;
-        if (!c.parses) continue;
-        EXPECT_EQ(h.headerLength, c.headerLength);
-        EXPECT_EQ(h.dataSize, 20U);
-        EXPECT_EQ(orv::isAnalysableFormat(h.format), c.analysable) << c.layout.sampleRate;
+        std::string bytes = waveFileBytes(audio, c.layout);
+        writeFile(dir / "a.wav", bytes);
+        orv::WaveAudio w;
+        const platform::File file = platform::openForRead(dir / "a.wav");
+        ASSERT_EQ(orv::readWaveAudio(file, w), c.offset != 0) << c.what;
+        if (c.offset == 0) continue;
+        EXPECT_EQ(w.dataOffset, c.offset) << c.what;
+        EXPECT_EQ(orv::isAnalysableFormat(w.format), c.analysable) << c.what;
+        EXPECT_EQ(w.sizeMismatch, c.mismatch) << c.what;
+        EXPECT_EQ(w.dataBytes, c.dataBytes) << c.what;
     }
+    // Too short, or not RIFF.
     orv::WaveHeader h;
-    for (std::size_t n : {0, 11, 43}) {
-        EXPECT_FALSE(orv::parseWaveHeader(
-            reinterpret_cast<const unsigned char*>(waveFileBytes(audio).data()), n, h));
-    }
+    std::size_t needed = 0;
+    const std::string logger = waveFileBytes(audio);
+    const auto* data = reinterpret_cast<const unsigned char*>(logger.data());
+    EXPECT_EQ(orv::parseWaveHeader(data, 40, h, needed), orv::WaveHeaderParse::NeedMore);
+    EXPECT_EQ(needed, 44U);
+    EXPECT_EQ(orv::parseWaveHeader(data + 1, 43, h, needed), orv::WaveHeaderParse::Invalid);
 }
 
 TEST(WaveName, DateAndTimeFromTheName) {
@@ -170,7 +188,7 @@ TEST_F(Cursor, FileProblemsInContinuousAudio) {
     writeFile(dir_ / "data.000/notes.wav", "text");
     session_.waveFiles.push_back("data.000/notes.wav");
     addWave("20200917_083000.wav", a, {.dataSizeDelta = 4000});
-    addWave("20200917_083001.wav", b, {.listBodyBytes = 20});
+    addWave("20200917_083001.wav", b, {.before = chunk("LIST", std::string(20, 'i'))});
     addWave("20200917_083002.wav", b, {.sampleRate = 44100});
     addWave("20200917_083003.wav", b);
     std::vector<std::int16_t> audio;
@@ -206,8 +224,8 @@ TEST_F(Cursor, TriggeredRecordingsTakeTheRecordsOfTheirRange) {
     std::string ends;
     const std::string accepted = gate(8, 30, 0, 0, 56, &audio, &ends);
     // 08:30:00.0 (exactly at the start) is refused, 08:30:02.0 (exactly at the end) taken.
-    EXPECT_EQ(accepted, "." + std::string(20, '+') + std::string(10, '.') + std::string(20, '+') +
-                            std::string(5, '.'));
+    EXPECT_EQ(accepted, std::string(1, '.') + std::string(20, '+') + std::string(10, '.') +
+                            std::string(20, '+') + std::string(5, '.'));
     std::string expectedEnds(56, ' ');
     for (std::size_t i : {21, 41, 51}) expectedEnds[i] = '|';
     EXPECT_EQ(ends, expectedEnds);

@@ -20,29 +20,40 @@ void put32(std::string& s, std::uint32_t v) {
 
 }  // namespace
 
+std::string chunk(const std::string& id, const std::string& body) {
+    std::string s = id;
+    put32(s, static_cast<std::uint32_t>(body.size()));
+    s += body;
+    if (body.size() % 2 != 0) s += '\0';
+    return s;
+}
+
 std::string waveFileBytes(const std::vector<std::int16_t>& samples, const WaveLayout& layout) {
     const std::uint32_t blockAlign = layout.channels * layout.bitsPerSample / 8U;
-    const auto dataSize = static_cast<std::uint32_t>(samples.size() * 2);
-    std::string s = "RIFF";
-    put32(s, 36 + dataSize);
-    s += "WAVE";
-    if (layout.listBodyBytes >= 0) {
-        s += "LIST";
-        put32(s, static_cast<std::uint32_t>(layout.listBodyBytes));
-        s.append(static_cast<std::size_t>(layout.listBodyBytes), 'x');
+    std::string format;
+    put16(format, layout.formatBodyBytes == 40 ? 0xFFFE : layout.formatTag);
+    put16(format, layout.channels);
+    put32(format, layout.sampleRate);
+    put32(format, layout.sampleRate * blockAlign);
+    put16(format, blockAlign);
+    put16(format, layout.bitsPerSample);
+    if (layout.formatBodyBytes < 16) format.resize(layout.formatBodyBytes);
+    if (layout.formatBodyBytes >= 18) put16(format, layout.formatBodyBytes - 18);
+    if (layout.formatBodyBytes == 40) {
+        put16(format, layout.bitsPerSample);
+        put32(format, 4);  // front centre
+        put16(format, layout.formatTag);
+        format += std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
     }
-    s += "fmt ";
-    put32(s, 16);
-    put16(s, layout.formatTag);
-    put16(s, layout.channels);
-    put32(s, layout.sampleRate);
-    put32(s, layout.sampleRate * blockAlign);
-    put16(s, blockAlign);
-    put16(s, layout.bitsPerSample);
-    s += "data";
-    put32(s, static_cast<std::uint32_t>(dataSize + layout.dataSizeDelta));
-    for (std::int16_t v : samples) put16(s, static_cast<std::uint16_t>(v));
-    return s;
+    std::string data;
+    for (std::int16_t v : samples) put16(data, static_cast<std::uint16_t>(v));
+    std::string body = "WAVE" + layout.before + chunk("fmt ", format) + layout.between + "data";
+    put32(body, static_cast<std::uint32_t>(static_cast<std::int64_t>(data.size()) +
+                                           layout.dataSizeDelta));
+    body += data + layout.after;
+    std::string s = "RIFF";
+    put32(s, static_cast<std::uint32_t>(body.size()));
+    return s + body;
 }
 
 void writeWaveFile(const std::string& path, const std::vector<std::int16_t>& samples,
