@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "input/wave_cursor.h"
+#include "input/wave_timeline.h"
 #include "support/test_support.h"
 #include "support/wave_builder.h"
 
@@ -98,6 +99,125 @@ TEST(WaveName, DateAndTimeFromTheName) {
         EXPECT_EQ(std::string(text), c.time) << c.name;
         EXPECT_EQ(n.startsRecording, c.startsRecording) << c.name;
     }
+}
+
+// Wave files of a session on disk.
+class Waves : public ::testing::Test {
+protected:
+    void addWave(const std::string& path, double seconds, const WaveLayout& layout = {}) {
+        const auto n = static_cast<std::size_t>(seconds * 48000);
+        writeWaveFile(dir_ / path, markedSamples(static_cast<std::uint32_t>(n), n), layout);
+        session_.waveFiles.push_back(path);
+    }
+    orv::WaveTimeline timeline() {
+        session_.sessionPath = dir_.path() + "/";
+        return orv::WaveTimeline(session_, console_);
+    }
+    // A time of 17/09/2020 as "hh:mm:ss.mmm".
+    static std::string clock(orv::SampleTime s) {
+        platform::SystemTime t;
+        platform::fileTimeToSystemTime(orv::toFileTime(s), t);
+        char text[32];
+        std::snprintf(text, sizeof text, "%02u:%02u:%02u.%03u", t.hour, t.minute, t.second,
+                      t.milliseconds);
+        return text;
+    }
+    static orv::SampleTime at(unsigned hh, unsigned mm, double ss) {
+        const platform::SystemTime t{
+            2020, 9, 0, 17, static_cast<std::uint16_t>(hh), static_cast<std::uint16_t>(mm), 0, 0};
+        platform::FileTime f = 0;
+        platform::systemTimeToFileTime(t, f);
+        return orv::toSampleTime(f) + static_cast<orv::SampleTime>(ss * 48000);
+    }
+    // Each file as "name start +samples -skipped #recording", in time order.
+    static std::string describe(const orv::WaveTimeline& t) {
+        std::string out;
+        for (const orv::TimelineFile& f : t.files()) {
+            out += f.name.substr(9) + ' ' + clock(f.start) + " +" + std::to_string(f.samples) +
+                   " -" + std::to_string(f.skipped) + " #" + std::to_string(f.recording) + '\n';
+        }
+        return out;
+    }
+    // The pieces of [t0, t1) as "file@offset+samples" or "gap+samples".
+    static std::string pieces(const orv::WaveTimeline& t, orv::SampleTime t0, orv::SampleTime t1) {
+        std::vector<orv::TimelinePiece> p;
+        t.cover(t0, t1, p);
+        std::string out;
+        for (const orv::TimelinePiece& x : p) {
+            out += x.gap ? std::string("gap") : t.files()[x.file].name.substr(9);
+            if (!x.gap) out += '@' + std::to_string(x.offset);
+            out += '+' + std::to_string(x.samples) + ' ';
+        }
+        return out;
+    }
+
+    TempDir dir_;
+    orv::SessionRecord session_;
+    std::string printed_;
+    platform::Console console_{&printed_};
+};
+
+TEST_F(Waves, ContinuousAudioIsPlacedByTheTimesInTheNames) {
+    // The file of data.001 is the earliest; the second file repeats the last 0.5 s of the
+    // first; a bad file costs only its own audio; the last starts after a gap.
+    addWave("data.000/20200917_083000.wav", 4.5);
+    addWave("data.000/20200917_083004.wav", 2);
+    addWave("data.000/20200917_083008.wav", 1, {.channels = 2});
+    addWave("data.000/20200917_083012.wav", 1);
+    addWave("data.001/20200917_082958.wav", 1);
+    const orv::WaveTimeline t = timeline();
+    EXPECT_EQ(describe(t),
+              "20200917_082958.wav 08:29:58.000 +48000 -0 #0\n"
+              "20200917_083000.wav 08:30:00.000 +216000 -0 #0\n"
+              "20200917_083004.wav 08:30:04.000 +96000 -24000 #0\n"
+              "20200917_083012.wav 08:30:12.000 +48000 -0 #0\n");
+    EXPECT_EQ(pieces(t, at(8, 29, 58.5), at(8, 30, 7)),
+              "20200917_082958.wav@24000+24000 gap+48000 20200917_083000.wav@0+216000 "
+              "20200917_083004.wav@24000+72000 gap+48000 ");
+    EXPECT_EQ(pieces(t, at(8, 30, 12.9), at(8, 30, 13.1)),
+              "20200917_083012.wav@43200+4800 gap+4800 ");
+    EXPECT_EQ(printed_,
+              "20200917_083000.wav - 2020-09-17 08:30:00.00 -> 2020-09-17 08:30:04.500\r\n"
+              "20200917_083004.wav - 2020-09-17 08:30:04.00 -> 2020-09-17 08:30:06.00\r\n"
+              "ERR: data.000/20200917_083008.wav is not 48 kHz 16-bit mono PCM audio\r\n"
+              "ERR: data.000/20200917_083008.wav skipped - the records of its time take no "
+              "audio\r\n"
+              "20200917_083012.wav - 2020-09-17 08:30:12.00 -> 2020-09-17 08:30:13.00\r\n"
+              "20200917_082958.wav - 2020-09-17 08:29:58.00 -> 2020-09-17 08:29:59.00\r\n");
+}
+
+TEST_F(Waves, RecordingsFollowTheirPartsSampleBySample) {
+    // Pre-record 2 s. A first part of 10.5 s and its continuation; a recording whose first
+    // part is bad, so its continuation cannot be placed; a recording of data.001 that is
+    // earlier than those of data.000.
+    session_.triggerOn = 1;
+    session_.triggerPreRecordLength = 2;
+    addWave("data.000/20200917_083002.wav", 10.5);
+    addWave("data.000/20200917_083002_001.wav", 1);
+    addWave("data.000/20200917_083020.wav", 1, {.sampleRate = 44100});
+    addWave("data.000/20200917_083020_001.wav", 1);
+    addWave("data.001/20200917_082950.wav", 3);
+    const orv::WaveTimeline t = timeline();
+    EXPECT_EQ(describe(t),
+              "20200917_082950.wav 08:29:48.000 +144000 -0 #2\n"
+              "20200917_083002.wav 08:30:00.000 +504000 -0 #0\n"
+              "20200917_083002_001.wav 08:30:10.500 +48000 -0 #0\n");
+    EXPECT_EQ(clock(t.recordingEnd(0)), "08:30:11.500");
+    EXPECT_EQ(pieces(t, at(8, 30, 10.4), at(8, 30, 10.6)),
+              "20200917_083002.wav@499200+4800 20200917_083002_001.wav@0+4800 ");
+    EXPECT_NE(printed_.find("20200917_083002_001.wav - 2020-09-17 08:30:10.500 -> "
+                            "2020-09-17 08:30:11.500\r\n"),
+              std::string::npos);
+    EXPECT_NE(printed_.find("ERR: data.000/20200917_083020_001.wav follows an unusable part of "
+                            "its recording - skipped\r\n"),
+              std::string::npos);
+    EXPECT_EQ(printed_.find("Raw Data Disabled"), std::string::npos);
+    // Every file unusable: the session's audio is off, as the logger's message says.
+    session_.waveFiles = {"data.000/20200917_083020.wav"};
+    printed_.clear();
+    EXPECT_TRUE(timeline().empty());
+    EXPECT_EQ(printed_.substr(printed_.size() - 49),
+              "Raw Data Disabled - Error Opening PCM Data file\r\n");
 }
 
 // A session of wave files only, and records fed to a cursor.
