@@ -27,7 +27,7 @@ constexpr int kEvents = 200;
 
 struct Setup {
     std::string dir;
-    orv::PlacedAudio audio{""};
+    orv::WaveTimeline audio;
     std::vector<orv::NoiseEvent> events;
 };
 
@@ -42,6 +42,7 @@ Setup& setup() {
         platform::FileTime midnight = 0;
         platform::systemTimeToFileTime(day, midnight);
         constexpr std::uint64_t kHourBytes = 3600ULL * 96000;
+        std::vector<orv::TimelineFile> files;
         for (int h = 0; h < kHours; ++h) {
             char name[64];
             std::snprintf(name, sizeof name, "20240305_%02d0000.wav", h);
@@ -55,12 +56,15 @@ Setup& setup() {
                 << "RIFF" << u32(36 + kHourBytes) << "WAVEfmt " << u32(16) << u32(0x10001)
                 << u32(48000) << u32(96000) << u32(0x100002) << "data" << u32(kHourBytes);
             fs::resize_file(path, 44 + kHourBytes);
-            orv::AudioSpans hour;
-            auto source = std::make_shared<orv::WaveSource>();
-            source->name = path;
-            hour.append(source, 44, kHourBytes / 2);
-            x.audio.add(midnight + (h + 1) * 3600ULL * platform::kTicksPerSecond, hour);
+            orv::TimelineFile f;
+            f.name = path;
+            f.listIndex = static_cast<std::uint32_t>(h);
+            f.dataOffset = 44;
+            f.samples = kHourBytes / 2;
+            f.start = orv::toSampleTime(midnight) + static_cast<std::uint64_t>(h) * 3600 * 48000;
+            files.push_back(f);
         }
+        x.audio = orv::WaveTimeline::fromFiles(files);
         for (int i = 0; i < kEvents; ++i) {
             orv::NoiseEvent e;
             e.start = midnight +
@@ -85,7 +89,8 @@ void BM_Clips24h_200Events(benchmark::State& state) {
         platform::Console console(&output);
         orv::RunResults run(console);
         std::vector<orv::NoiseEvent> events = s.events;
-        const orv::ClipSummary c = orv::EventClips::write(events, s.audio, 1000, s.dir, "Day", run);
+        const orv::ClipSummary c =
+            orv::EventClips::write(events, s.audio, "", 1000, s.dir, "Day", run);
         if (c.clips != kEvents || run.lost()) state.SkipWithError("clips not written");
         bytes = c.bytes;
     }

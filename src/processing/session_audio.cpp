@@ -8,7 +8,6 @@ SessionAudio::SessionAudio(const SessionRecord& session, platform::ThreadPool& p
     : cursor_(session, std::size_t{options.preRollSeconds} * 10, out),
       dispatcher_(pool, std::move(analysis), options.dispatch),
       observer_(observer),
-      placed_(options.placed),
       block_(std::make_unique<AudioBlock>()) {
     if (session.waveFileCount() == 0) {
         out.print("ERR: No wave files in %s - no results from audio for this session\r\n",
@@ -28,8 +27,6 @@ void SessionAudio::step(const LevelRecord& r, const DataFileHeader& header, bool
             cursor_.precedingAudio(block_->preRoll, block_->preRollMarks);
         }
         block_->add(r, header, period_);
-        platform::FileTime end = 0;
-        if (placed_ != nullptr && recordEndTime(header, r, end)) placed_->add(end, period_);
     }
     if ((d.endsBlock && !d.accepted) || atBoundary) dispatchBlock(header);
 }

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "analysis/audio_block.h"
-#include "input/placed_audio.h"
 #include "input/wave_cursor.h"
 #include "processing/audio_dispatcher.h"
 
@@ -26,8 +25,6 @@ public:
         AudioDispatcher::Options dispatch;
         // Seconds of a recording kept as pre-roll for the block that starts after them.
         unsigned preRollSeconds = 0;
-        // When set, learns where every accepted period's audio lies in time.
-        PlacedAudio* placed = nullptr;
     };
 
     SessionAudio(const SessionRecord& session, platform::ThreadPool& pool,
@@ -50,7 +47,6 @@ private:
     WaveCursor cursor_;
     AudioDispatcher dispatcher_;
     BlockObserver* observer_;
-    PlacedAudio* placed_;
     std::unique_ptr<AudioBlock> block_;
     AudioSpans period_;  // reused for every record
 };

@@ -68,7 +68,10 @@ void SessionProcessor::processSession(const SessionRecord& session, ProgressPipe
     LeqResultsWriter* const leq = plan.files.leq ? &files.leq : nullptr;
     RecordStatistics statistics(settings_, session.triggerOn != 0, files.general, leq);
     std::optional<SessionEvents> events;
-    if (settings_.eventsOn) events.emplace(settings_, session, files.events, fileName, results_);
+    if (settings_.eventsOn) {
+        // The wave files are named on the console once: by the audio gate when it runs.
+        events.emplace(settings_, session, files.events, fileName, results_, !plan.readsAudio());
+    }
 
     // The audio: band and filtered-channel analysis on the workers.
     PendingIntervalMap pending(files.bands, leq);
@@ -86,7 +89,6 @@ void SessionProcessor::processSession(const SessionRecord& session, ProgressPipe
         options.dispatch.residentBytes = platform::residentBytes;
         options.dispatch.reverseOrder = audioOptions_.reverseBlockOrder;
         options.preRollSeconds = plan.analysesBlocks() ? plan.blocks.preRollSeconds() : 0;
-        if (events && plan.eventAudio) options.placed = &events->audio();
         AudioDispatcher::Analysis analyse;
         if (plan.analysesBlocks()) analyse = [&worker](AudioBlock& block) { worker(block); };
         audio.emplace(session, pool(), std::move(analyse), rawExport ? &*rawExport : nullptr,

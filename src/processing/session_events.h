@@ -1,14 +1,14 @@
 // The noise events of one session: found in the record pass from the level records of the
-// general weighting, their audio placed as the audio gate accepts it, and at the session's
-// end their clips and the events file written.
+// general weighting, and at the session's end their clips, cut from the session's wave files
+// as the wave timeline places them, and the events file written.
 #pragma once
 
-#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "config/processing_settings.h"
 #include "input/level_data.h"
-#include "input/placed_audio.h"
+#include "input/wave_timeline.h"
 #include "processing/event_detector.h"
 #include "results/event_results.h"
 #include "results/run_results.h"
@@ -19,9 +19,11 @@ namespace orv {
 class SessionEvents {
 public:
     // `file` may be closed (it could not be created): the clips are written all the same.
-    // `sessionFileName`: the name the session's result files carry.
+    // `sessionFileName`: the name the session's result files carry. `nameWaveFiles`: the wave
+    // files are named on the console as they are placed (else the audio gate names them).
     SessionEvents(const ProcessingSettings& settings, const SessionRecord& session,
-                  EventResultsWriter& file, std::string sessionFileName, RunResults& run);
+                  EventResultsWriter& file, std::string sessionFileName, RunResults& run,
+                  bool nameWaveFiles);
 
     // Before the records of a data file.
     void beginFile(const DataFileHeader& header) { hourKnown_ = hourStart(header, hourStart_); }
@@ -38,21 +40,19 @@ public:
         detector_.step(end, level, useC_ ? r.leqC : r.leqA, breaks);
     }
 
-    // Where the audio gate reports the audio it places.
-    PlacedAudio& audio() { return audio_; }
-
     // The end of the session: writes the clips, the events file's rows and the console line.
     void finish();
 
 private:
     const ProcessingSettings& settings_;
+    const SessionRecord& session_;
     EventResultsWriter& file_;
     const std::string name_;
     RunResults& run_;
     const bool useC_;
     EventDetector detector_;
-    PlacedAudio audio_;
-    bool hourKnown_ = false;  // the data file's date and hour are a time
+    std::optional<WaveTimeline> audio_;  // none without wave files
+    bool hourKnown_ = false;             // the data file's date and hour are a time
     platform::FileTime hourStart_ = 0;
 };
 

@@ -26,7 +26,6 @@ SessionPlan planSession(const ProcessingSettings& settings, const SessionRecord&
     SessionPlan plan;
     plan.files = created;
     plan.rawLevels = settings.rawLevelCsv;
-    plan.eventAudio = settings.eventsOn && session.waveFileCount() != 0;
     BandAnalysisSettings& b = plan.blocks;
     b.bandCount = created.bandCount;
     b.octaveFreqWeighting = settings.octaveFreqWeighting;

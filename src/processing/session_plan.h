@@ -26,7 +26,6 @@ struct ResultKindsOff {
 struct SessionPlan {
     ResultKinds files;            // the created result files besides the general results
     bool rawLevels = false;       // hourly raw level files from the audio (-csv)
-    bool eventAudio = false;      // the audio of noise events is placed for their clips
     BandAnalysisSettings blocks;  // the analysis of each audio block, for the created files
 
     // Blocks are analysed (bands or the filtered channel).
@@ -34,7 +33,7 @@ struct SessionPlan {
         return blocks.bandCount != 0 || blocks.auxFilterType != AuxFilterType::None;
     }
     // The session's audio is read.
-    bool readsAudio() const { return analysesBlocks() || rawLevels || eventAudio; }
+    bool readsAudio() const { return analysesBlocks() || rawLevels; }
 };
 
 // The plan of a session whose result files of the kinds `created` are open.

@@ -6,6 +6,7 @@
 #include <map>
 #include <tuple>
 
+#include "input/wave_file.h"
 #include "platform/directory.h"
 #include "platform/error_text.h"
 #include "platform/files.h"
@@ -101,14 +102,47 @@ private:
     std::vector<char> buffer_;
 };
 
+// Samples of [from, to) that audio holds.
+std::uint64_t held(const WaveTimeline& audio, SampleTime from, SampleTime to,
+                   std::vector<TimelinePiece>& pieces) {
+    audio.cover(from, to, pieces);
+    std::uint64_t n = 0;
+    for (const TimelinePiece& p : pieces) n += p.gap ? 0 : p.samples;
+    return n;
+}
+
 }  // namespace
 
-std::pair<std::int64_t, std::int64_t> EventClips::window(const NoiseEvent& e) {
-    std::int64_t from = sampleClock(e.start) - kMarginSamples;
-    const std::int64_t to = sampleClock(e.endTime()) + kMarginSamples;
+std::pair<SampleTime, SampleTime> EventClips::window(const NoiseEvent& e) {
+    const SampleTime start = toSampleTime(e.start);
+    SampleTime from = start > kMarginSamples ? start - kMarginSamples : 0;
+    const SampleTime to = toSampleTime(e.endTime()) + kMarginSamples;
     if (to - from <= kLongestSamples) return {from, to};
-    from = std::clamp(sampleClock(e.maxAt) - kLongestSamples / 2, from, to - kLongestSamples);
+    const SampleTime max = toSampleTime(e.maxAt);
+    from = std::clamp(max > kLongestSamples / 2 ? max - kLongestSamples / 2 : 0, from,
+                      to - kLongestSamples);
     return {from, from + kLongestSamples};
+}
+
+std::vector<AudioPiece> EventClips::run(const WaveTimeline& audio, const std::string& sessionPath,
+                                        SampleTime from, SampleTime to, SampleTime at) {
+    std::vector<AudioPiece> out;
+    if (at < from || at >= to) return out;
+    std::vector<TimelinePiece> pieces;
+    audio.cover(from, to, pieces);
+    // The piece that holds `at`, then its neighbours up to the gaps on either side.
+    std::size_t i = 0;
+    while (i < pieces.size() && pieces[i].start + pieces[i].samples <= at) ++i;
+    if (i == pieces.size() || pieces[i].gap) return out;
+    std::size_t first = i, last = i;
+    while (first > 0 && !pieces[first - 1].gap) --first;
+    while (last + 1 < pieces.size() && !pieces[last + 1].gap) ++last;
+    for (std::size_t k = first; k <= last; ++k) {
+        const TimelineFile& f = audio.files()[pieces[k].file];
+        out.push_back({sessionPath + f.name, f.dataOffset + pieces[k].offset * kBytesPerSample,
+                       pieces[k].samples});
+    }
+    return out;
 }
 
 std::string EventClips::fileName(const NoiseEvent& e) {
@@ -120,19 +154,19 @@ std::string EventClips::fileName(const NoiseEvent& e) {
     return name;
 }
 
-ClipSummary EventClips::write(std::vector<NoiseEvent>& events, const PlacedAudio& audio,
-                              std::uint32_t perDay, const std::string& outputDir,
-                              const std::string& sessionName, RunResults& run) {
+ClipSummary EventClips::write(std::vector<NoiseEvent>& events, const WaveTimeline& audio,
+                              const std::string& sessionPath, std::uint32_t perDay,
+                              const std::string& outputDir, const std::string& sessionName,
+                              RunResults& run) {
+    std::vector<TimelinePiece> pieces;
     const std::string dir = outputDir + kClipsDirectory + platform::kPathSeparator + sessionName;
     // Per calendar day (of the start), the events with audio, highest maximum first.
     std::map<platform::FileTime, std::vector<NoiseEvent*>> days;
     constexpr platform::FileTime kDay = 86400ULL * platform::kTicksPerSecond;
     for (NoiseEvent& e : events) {
-        const std::int64_t from = sampleClock(e.start), to = sampleClock(e.endTime());
-        const std::uint64_t held = audio.held(from, to);
-        e.audio = held == 0                                       ? EventAudio::None
-                  : held == static_cast<std::uint64_t>(to - from) ? EventAudio::Whole
-                                                                  : EventAudio::Part;
+        const SampleTime from = toSampleTime(e.start), to = toSampleTime(e.endTime());
+        const std::uint64_t n = held(audio, from, to, pieces);
+        e.audio = n == 0 ? EventAudio::None : n == to - from ? EventAudio::Whole : EventAudio::Part;
         if (e.audio != EventAudio::None) days[e.start / kDay].push_back(&e);
     }
     ClipSummary summary;
@@ -147,12 +181,19 @@ ClipSummary EventClips::write(std::vector<NoiseEvent>& events, const PlacedAudio
                   [](const NoiseEvent* a, const NoiseEvent* b) { return a->start < b->start; });
         for (NoiseEvent* e : list) {
             const auto [from, to] = window(*e);
-            // The audio around the maximum; where the maximum has none, the event's first audio.
-            std::int64_t at = sampleClock(e->maxAt) - 1;
-            if (audio.held(at, at + 1) == 0)
-                at = audio.firstHeld(sampleClock(e->start), sampleClock(e->endTime()));
-            const std::vector<AudioPiece> pieces = audio.run(from, to, at);
-            if (pieces.empty()) continue;
+            // The audio around the maximum (the last sample of its record's 100 ms); where the
+            // maximum has none, the event's first audio.
+            SampleTime at = toSampleTime(e->maxAt) - 1;
+            if (held(audio, at, at + 1, pieces) == 0) {
+                audio.cover(toSampleTime(e->start), toSampleTime(e->endTime()), pieces);
+                for (const TimelinePiece& p : pieces)
+                    if (!p.gap) {
+                        at = p.start;
+                        break;
+                    }
+            }
+            const std::vector<AudioPiece> clip = EventClips::run(audio, sessionPath, from, to, at);
+            if (clip.empty()) continue;
             if (!madeDir) {
                 madeDir = true;  // errors are left to the file creation that follows
                 platform::makeDirectory(outputDir + kClipsDirectory);
@@ -161,7 +202,7 @@ ClipSummary EventClips::write(std::vector<NoiseEvent>& events, const PlacedAudio
             const std::string name = fileName(*e);
             const std::string path = dir + platform::kPathSeparator + name;
             std::string reason;
-            if (!writer.write(path, pieces, reason)) {
+            if (!writer.write(path, clip, reason)) {
                 run.out.print("ERR: Unable to write %s : %s\r\n", path.c_str(), reason.c_str());
                 run.markLost();
                 continue;
@@ -169,7 +210,7 @@ ClipSummary EventClips::write(std::vector<NoiseEvent>& events, const PlacedAudio
             run.record.addFile(path);
             e->clip = std::string(kClipsDirectory) + "/" + sessionName + "/" + name;
             ++summary.clips;
-            for (const AudioPiece& p : pieces) summary.bytes += p.samples * kBytesPerSample;
+            for (const AudioPiece& p : clip) summary.bytes += p.samples * kBytesPerSample;
             summary.bytes += 44;
         }
     }
