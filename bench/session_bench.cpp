@@ -83,7 +83,14 @@ void BM_Session24h_General1min_Leq1s(benchmark::State& state) {
     runSession(state, {"-i", "1", "-leq", "1"});
 }
 
+// With noise events: the levels rise above 55 dB for about 100 s every 9.4 minutes (150
+// events), found in the same record pass (no audio: no clips).
+void BM_Session24h_General15min_Events(benchmark::State& state) {
+    runSession(state, {"-evt", "55", "1"});
+}
+
 BENCHMARK(BM_Session24h_General15min)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Session24h_General15min_Events)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Session24h_General1min_Leq1s)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -56,6 +56,7 @@ args demo -s demo/demo-session -d demo/results -leq 1 -i 1
 args octave -s a b a -d out -oct 3 Z S -w C -p 90 10 50 -r
 args filters -S x -D out -lpf 1000 A F -bpf 100 1000 C S -apf C N -trg c -npn front -bin -csv
 args refused -s x -i -d out -leq 7 -p 10 abc -hpf 999 C S -d again
+args events -s x -d out -evt 60 1 -evc 3 -evt -5 -evc
 
 # Wave files: a name length byte, the name, then the file (short recordings, one with a LIST
 # chunk, one continuation part, one whose data size disagrees with its length, and the other

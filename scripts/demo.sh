@@ -2,8 +2,8 @@
 # Builds the three programs it runs, writes the demo sessions (a few minutes of a synthetic roadside with
 # audio, crossing an hour, and two days of the same roadside's levels without audio) and runs
 # orv_cmd on them: 1-minute statistics, 1-second Leqs, third-octave bands, a band-pass
-# channel and the hourly raw levels from the audio; then writes the HTML report of the
-# results.
+# channel, the hourly raw levels from the audio and the noise events above 60 dB(A) with their
+# audio clips; then writes the HTML report of the results.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/build.sh orv_cmd orv_demo orv_report
@@ -12,8 +12,9 @@ mkdir -p demo
 (cd demo && ../build/orv_demo &&
   ../build/orv_demo --out survey-session --name Survey --start "2024-03-06 00:00:00" \
     --duration 172800 --no-audio)
-./build/orv_cmd -s demo/demo-session -d demo/results -leq 1 -i 1 -oct 3 Z F -bpf 500 2000 A F -csv
-./build/orv_cmd -s demo/survey-session -d demo/results -leq 1 -i 1
+./build/orv_cmd -s demo/demo-session -d demo/results -leq 1 -i 1 -oct 3 Z F -bpf 500 2000 A F -csv \
+  -evt 60 1
+./build/orv_cmd -s demo/survey-session -d demo/results -leq 1 -i 1 -evt 60 1
 echo
 echo "Results in demo/results:"
 ls -C demo/results

@@ -25,7 +25,7 @@ ctest --test-dir build-windows -j"$(nproc)" --output-on-failure
 
 # The demo of scripts/demo.sh, once with each build.
 echo "== Demo results: Windows build against Linux build"
-options=(-leq 1 -i 1 -oct 3 Z F -bpf 500 2000 A F -csv)
+options=(-leq 1 -i 1 -oct 3 Z F -bpf 500 2000 A F -csv -evt 60 1)
 work=$root/build-windows/demo-compare
 rm -rf "$work"
 mkdir -p "$work/linux" "$work/windows"

@@ -120,6 +120,13 @@ bool readWholeNumber(const char* text, long long& value) {
     return end != text;
 }
 
+// A number that is the whole of `text` (strtod), finite.
+bool readWholeDecimal(const char* text, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return end != text && *end == '\0' && std::isfinite(value);
+}
+
 class Parser {
 public:
     Parser(int argc, const char* const* argv, ProcessingSettings& s, SearchPathList& paths,
@@ -142,6 +149,9 @@ private:
     void octave();
     void filter(AuxFilterType type);
     void triggered();
+    void events();
+    void eventClips();
+    const char* numberValue();
     bool resolveOutputDirectory(const char* dir);
 
     int argc_;
@@ -151,7 +161,8 @@ private:
     platform::Console& out_;
     int pos_ = 1;
     bool ok_ = true;
-    unsigned given_ = 0;  // bit 0: search path, bit 1: output directory
+    unsigned given_ = 0;          // bit 0: search path, bit 1: output directory
+    bool eventsRefused_ = false;  // a refused -evt or -evc value keeps events off
 };
 
 int Parser::run() {
@@ -207,10 +218,16 @@ int Parser::run() {
             filter(AuxFilterType::AllPass);
         } else if (is("-trg")) {
             triggered();
+        } else if (is("-evt")) {
+            events();
+        } else if (is("-evc")) {
+            eventClips();
         } else {
             return 0;  // unknown option, "-h" included
         }
     }
+    if (eventsRefused_) s_.eventsOn = false;
+    if (s_.eventsOn) s_.needWaveFiles = true;  // for the events' audio clips
     return ok_ && given_ == 3 ? 1 : 0;
 }
 
@@ -418,6 +435,54 @@ void Parser::triggered() {
             value ? value : "");
         s_.triggeredHandling = 0;
     }
+}
+
+// The next argument as the value of a numeric option, consumed; nullptr when it is missing
+// or an option word (a word beginning with '-' that is not a number, as "-d"), which the scan
+// then handles.
+const char* Parser::numberValue() {
+    const char* value = arg(pos_);
+    double v = 0;
+    if (value == nullptr || (startsWithDash(value) && !readWholeDecimal(value, v))) return nullptr;
+    ++pos_;
+    return value;
+}
+
+void Parser::events() {
+    ++pos_;
+    const char* threshold = numberValue();
+    double db = 0;
+    if (threshold == nullptr || !readWholeDecimal(threshold, db) || db < 0 || db > 200) {
+        out_.print("ERROR - %s is an invalid event threshold (0 to 200 dB) - Events disabled\r\n",
+                   threshold ? threshold : "");
+        eventsRefused_ = true;
+        return;
+    }
+    const char* minimum = numberValue();
+    double seconds = 0;
+    // 0.1 s is one level record.
+    if (minimum == nullptr || !readWholeDecimal(minimum, seconds) || seconds < 0.1) {
+        out_.print("ERROR - %s is an invalid event duration (0.1 s or more) - Events disabled\r\n",
+                   minimum ? minimum : "");
+        eventsRefused_ = true;
+        return;
+    }
+    setEventDetection(s_, db, seconds, out_);
+}
+
+void Parser::eventClips() {
+    ++pos_;
+    const char* value = numberValue();
+    long long n = 0;
+    char* end = nullptr;
+    if (value != nullptr) n = std::strtoll(value, &end, 10);
+    if (value == nullptr || end == value || *end != '\0' || n < 0 || n > 100000) {
+        out_.print("ERROR - %s is an invalid clip count (0 to 100000) - Events disabled\r\n",
+                   value ? value : "");
+        eventsRefused_ = true;
+        return;
+    }
+    setEventClipsPerDay(s_, static_cast<std::uint32_t>(n), out_);
 }
 
 }  // namespace

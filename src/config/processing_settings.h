@@ -40,8 +40,14 @@ struct ProcessingSettings {
     std::string pipeName;            // empty: no progress pipe
     bool needWaveFiles = false;      // an option analyses the audio
     bool recursiveSearch = false;
+    // Noise events (-evt, -evc): found in the level records of the general weighting.
+    bool eventsOn = false;
+    double eventThresholdDb = 0.0;
+    double eventMinSeconds = 0.0;
+    std::uint32_t eventClipsPerDay = kDefaultClipsPerDay;  // events a calendar day with a clip
 
     static constexpr std::uint32_t kLeqOff = 99;
+    static constexpr std::uint32_t kDefaultClipsPerDay = 50;
 
     std::uint32_t percentileCount() const { return static_cast<std::uint32_t>(percentiles.size()); }
     bool leqOn() const { return leqInterval != kLeqOff; }

@@ -84,6 +84,19 @@ void setAuxFilter(ProcessingSettings& s, AuxFilterType type, const float freqs[2
     out.print("Enabled aux filter bank\r\n");
 }
 
+void setEventDetection(ProcessingSettings& s, double thresholdDb, double minSeconds,
+                       platform::Console& out) {
+    s.eventsOn = true;
+    s.eventThresholdDb = thresholdDb;
+    s.eventMinSeconds = minSeconds;
+    out.print("MSG: Noise events above %g dB lasting %g s or more\r\n", thresholdDb, minSeconds);
+}
+
+void setEventClipsPerDay(ProcessingSettings& s, std::uint32_t clips, platform::Console& out) {
+    s.eventClipsPerDay = clips;
+    out.print("MSG: Audio clips of at most %u events a day\r\n", clips);
+}
+
 bool isSortedAscending(const float* values, std::size_t count) {
     for (std::size_t i = 1; i < count; ++i) {
         if (!(values[i] >= values[i - 1])) return false;  // NaN pairs count as out of order

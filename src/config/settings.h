@@ -25,6 +25,11 @@ void setGeneralWeighting(ProcessingSettings& s, std::uint32_t code);
 void setAuxFilter(ProcessingSettings& s, AuxFilterType type, const float freqs[2],
                   const std::uint32_t bands[2], std::uint32_t fw, std::uint32_t tw,
                   platform::Console& out);
+// Noise events above `thresholdDb` lasting at least `minSeconds` (values checked by the
+// caller).
+void setEventDetection(ProcessingSettings& s, double thresholdDb, double minSeconds,
+                       platform::Console& out);
+void setEventClipsPerDay(ProcessingSettings& s, std::uint32_t clips, platform::Console& out);
 
 // Replaces the list with `count` values sorted ascending (equal values all stay). 0 when
 // count is 0 or storage cannot be had (the list is then empty).

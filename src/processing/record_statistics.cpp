@@ -38,7 +38,7 @@ RecordStatistics::RecordStatistics(const ProcessingSettings& settings, bool trig
     generalStats_.setUpPercentiles(settings.percentiles.data(), settings.percentiles.size());
 }
 
-void RecordStatistics::sequenceCheck(const LevelRecord& r, const DataFileHeader& header) {
+bool RecordStatistics::sequenceCheck(const LevelRecord& r, const DataFileHeader& header) {
     const platform::FileTime hour = hourOf(header);
     const std::uint32_t tenth = tenthOfHour(r);
     // A time with a field out of its range (0:60.0, 0:29.10) is never the expected time, even
@@ -50,12 +50,11 @@ void RecordStatistics::sequenceCheck(const LevelRecord& r, const DataFileHeader&
         expectedHour_ = hour;
         expectedTenth_ = inRange ? tenth : 0;
     }
-    if (!inRange) {
-        gapFlag_ = 1;
-    } else if (hour != expectedHour_ || tenth != expectedTenth_) {
-        // Every break re-synchronises, so the interval after a marked one is marked only
-        // when it has a break of its own.
-        gapFlag_ = 1;
+    const bool breaks = !inRange || hour != expectedHour_ || tenth != expectedTenth_;
+    if (breaks) gapFlag_ = 1;
+    // Every break re-synchronises, so the interval after a marked one is marked only when it
+    // has a break of its own.
+    if (breaks && inRange) {
         expectedHour_ = hour;
         expectedTenth_ = tenth;
     }
@@ -63,6 +62,7 @@ void RecordStatistics::sequenceCheck(const LevelRecord& r, const DataFileHeader&
         expectedTenth_ = 0;
         if (expectedHour_ != kUnknownHour) expectedHour_ += kTicksPerHour;
     }
+    return breaks;
 }
 
 void RecordStatistics::stepShortLeq(const LevelRecord& r, const DataFileHeader& header) {

@@ -29,8 +29,8 @@ public:
                      GeneralResultsWriter& generalWriter, LeqResultsWriter* leqWriter);
 
     // Marks the current interval when a record does not follow its predecessor by exactly
-    // 100 ms (date and hour from the header of the record's file).
-    void sequenceCheck(const LevelRecord& r, const DataFileHeader& header);
+    // 100 ms (date and hour from the header of the record's file). True for such a record.
+    bool sequenceCheck(const LevelRecord& r, const DataFileHeader& header);
     // Accumulates the short Leq; closes a short interval at its boundary.
     void stepShortLeq(const LevelRecord& r, const DataFileHeader& header);
     // Accumulates the general statistics; at a statistics boundary writes the interval's

@@ -10,6 +10,7 @@
 #include "processing/raw_export.h"
 #include "processing/record_statistics.h"
 #include "processing/session_audio.h"
+#include "processing/session_events.h"
 #include "results/session_result_files.h"
 
 namespace orv {
@@ -54,7 +55,8 @@ unsigned SessionProcessor::workerLimit() const {
 
 void SessionProcessor::processSession(const SessionRecord& session, ProgressPipe& pipe) {
     const std::uint32_t timeWeighting = generalTimeWeighting(session);
-    SessionResultFiles files(settings_, results_.sessionFileName(session), timeWeighting, results_);
+    const std::string fileName = results_.sessionFileName(session);
+    SessionResultFiles files(settings_, fileName, timeWeighting, results_);
     const ResultKinds wanted = switchedOff_.wanted(settings_);
     const std::optional<ResultKinds> created = files.create(wanted);
     // Without its general results file a session is skipped.
@@ -65,6 +67,11 @@ void SessionProcessor::processSession(const SessionRecord& session, ProgressPipe
     const SessionPlan plan = planSession(settings_, session, *created);
     LeqResultsWriter* const leq = plan.files.leq ? &files.leq : nullptr;
     RecordStatistics statistics(settings_, session.triggerOn != 0, files.general, leq);
+    std::optional<SessionEvents> events;
+    if (settings_.eventsOn) {
+        // The wave files are named on the console once: by the audio gate when it runs.
+        events.emplace(settings_, session, files.events, fileName, results_, !plan.readsAudio());
+    }
 
     // The audio: band and filtered-channel analysis on the workers.
     PendingIntervalMap pending(files.bands, leq);
@@ -104,9 +111,11 @@ void SessionProcessor::processSession(const SessionRecord& session, ProgressPipe
             headersWritten = true;
             files.writeHeaders(headerInfo(session, header));
         }
+        if (events) events->beginFile(header);
 
         for (const LevelRecord& r : records_.records) {
-            statistics.sequenceCheck(r, header);
+            const bool breaks = statistics.sequenceCheck(r, header);
+            if (events) events->step(r, breaks);
             if (leq != nullptr) statistics.stepShortLeq(r, header);
             if (!statistics.stepGeneralStatistics(r, header)) break;  // rest of the file skipped
             const bool boundary = statistics.takeDispatchRequest();
@@ -127,6 +136,7 @@ void SessionProcessor::processSession(const SessionRecord& session, ProgressPipe
     // Nothing of the session outlives it: its blocks are analysed and written before its
     // files are closed.
     if (audio) audio->finish();
+    if (events) events->finish();
     if (rawExport) rawExport->finish();
     pending.flushAll();
     files.close();

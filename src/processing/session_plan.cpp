@@ -9,6 +9,7 @@ ResultKinds ResultKindsOff::wanted(const ProcessingSettings& settings) const {
     k.leq = settings.leqOn() && !leq;
     k.bandCount = bands ? 0 : settings.octaveBandCount;
     k.filter = filtered ? AuxFilterType::None : settings.auxFilterType;
+    k.events = settings.eventsOn;
     return k;
 }
 

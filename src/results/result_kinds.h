@@ -13,6 +13,7 @@ struct ResultKinds {
     bool leq = false;
     std::uint32_t bandCount = 0;                 // band files: 0, 12 or 36
     AuxFilterType filter = AuxFilterType::None;  // the filtered channel's file
+    bool events = false;                         // the noise events file
 };
 
 }  // namespace orv

@@ -85,6 +85,18 @@ std::string ResultNaming::filtered() const {
     return b.str();
 }
 
+std::string ResultNaming::events() const {
+    TextBuffer b;
+    if (!settings_.binMode) {
+        b.append("%s%s_EVENTS.csv", settings_.outputDir.c_str(), name_.c_str());
+    } else {
+        b.append("%sEVENTS_%s_%g.csv", directory().c_str(),
+                 SlmLibrary::FWeight::shortName(settings_.generalWeighting),
+                 settings_.eventThresholdDb);
+    }
+    return b.str();
+}
+
 std::string ResultNaming::leqPart(const std::string& name, std::uint32_t part) {
     const std::string base = name.size() >= 4 ? name.substr(0, name.size() - 4) : name;
     TextBuffer b;

@@ -27,6 +27,8 @@ public:
     std::string leq(LeqFileKind kind, std::uint32_t octaveBandCount) const;
     std::string octaveBand(std::uint32_t band, std::uint32_t bandCount) const;
     std::string filtered() const;
+    // The noise events file: "<session>_EVENTS.csv", with -bin "EVENTS_<w>_<threshold>.csv".
+    std::string events() const;
     // The name of roll-over part `part` (> 0) of a Leq file: ".csv" replaced by "_<part>.csv".
     static std::string leqPart(const std::string& name, std::uint32_t part);
 

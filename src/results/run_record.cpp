@@ -152,6 +152,17 @@ std::string RunRecord::json(const std::string& outputDir) const {
     else
         j.append("null");
     j.append(",\"raw_levels\":").append(s.rawLevelCsv ? "true" : "false");
+    j.append(",\"events\":");
+    if (s.eventsOn)
+        j.append("{\"threshold_db\":")
+            .append(number(s.eventThresholdDb))
+            .append(",\"min_seconds\":")
+            .append(number(s.eventMinSeconds))
+            .append(",\"clips_per_day\":")
+            .append(std::to_string(s.eventClipsPerDay))
+            .append("}");
+    else
+        j.append("null");
     j.append("},\n\"sessions\":[");
     for (std::size_t i = 0; i < sessions_.size(); ++i) {
         const Session& x = sessions_[i];

@@ -10,6 +10,7 @@ SessionResultFiles::SessionResultFiles(const ProcessingSettings& settings,
     : general(run),
       leq(run),
       bands(run),
+      events(run),
       settings_(settings),
       naming_(settings, std::move(sessionFileName), generalTimeWeighting),
       generalTimeWeighting_(generalTimeWeighting) {}
@@ -31,6 +32,8 @@ std::optional<ResultKinds> SessionResultFiles::create(const ResultKinds& wanted)
         !bands.openFilteredFile(naming_.filtered(), wanted.filter)) {
         made.filter = AuxFilterType::None;
     }
+    // Costs only this file when it cannot be created.
+    if (wanted.events && !events.open(naming_.events())) made.events = false;
     created_ = made;
     return made;
 }
@@ -39,6 +42,9 @@ void SessionResultFiles::writeHeaders(const ResultHeaderInfo& info) {
     const ProcessingSettings& s = settings_;
     const ResultKinds& k = created_;
     if (!general.writeHeader(info, generalTimeWeighting_)) return;
+    if (k.events) {
+        events.writeHeader(info, generalTimeWeighting_, s.eventThresholdDb, s.eventMinSeconds);
+    }
     if (k.leq) {
         if (!leq.formatHeader(LeqFileKind::AllPass, info, 1) ||
             !leq.writeColumnHeader(LeqFileKind::AllPass)) {
@@ -67,6 +73,7 @@ void SessionResultFiles::close() {
     leq.close(LeqFileKind::AllPass);
     leq.close(LeqFileKind::Octave);
     bands.close();
+    events.close();
 }
 
 }  // namespace orv

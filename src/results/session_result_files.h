@@ -8,6 +8,7 @@
 
 #include "config/processing_settings.h"
 #include "results/band_results.h"
+#include "results/event_results.h"
 #include "results/general_results.h"
 #include "results/leq_results.h"
 #include "results/result_kinds.h"
@@ -36,6 +37,7 @@ public:
     GeneralResultsWriter general;
     LeqResultsWriter leq;
     BandResultsWriter bands;
+    EventResultsWriter events;
 
 private:
     const ProcessingSettings& settings_;

@@ -63,6 +63,10 @@ std::string changes(const orv::ProcessingSettings& s) {
     add("wave", s.needWaveFiles, d.needWaveFiles);
     add("r", s.recursiveSearch, d.recursiveSearch);
     add("pipe", s.pipeName, d.pipeName);
+    add("evt", s.eventsOn, d.eventsOn);
+    add("db", s.eventThresholdDb, d.eventThresholdDb);
+    add("min", s.eventMinSeconds, d.eventMinSeconds);
+    add("evc", s.eventClipsPerDay, d.eventClipsPerDay);
     if (s.percentiles != d.percentiles) {
         o << "p=";
         for (std::size_t i = 0; i < s.percentiles.size(); ++i)
@@ -123,6 +127,11 @@ TEST_F(CommandLine, OptionsTheirMessagesAndTheSettingsTheyChange) {
     const char* const leq = "Leq interval - Using default";
     const char* const fw = "frequency weighting - Using default";
     const char* const dir = "output directory";
+    const char* const thr = "event threshold (0 to 200 dB) - Events disabled";
+    const char* const dur = "event duration (0.1 s or more) - Events disabled";
+    const auto evt = [](const char* db, const char* s) {
+        return std::string("MSG: Noise events above ") + db + " dB lasting " + s + " s or more\r\n";
+    };
     testing_support::writeFile(dir_ / "afile", "x");
     const Case cases[] = {
         // Structure: too few arguments, no output directory, no search path, unknown options.
@@ -220,6 +229,26 @@ TEST_F(CommandLine, OptionsTheirMessagesAndTheSettingsTheyChange) {
         {{"-s", "$s", "-trg", "-d", "$d"}, "ERROR - -d" + trg, ""},
         {{"-bin", "-csv", "-npn", "front"}, "", "bin=1 csv=1 wave=1 pipe=front "},
         {{"-npn"}, "", ""},
+        // Noise events: a refused -evt or -evc value leaves events off, whatever the order.
+        {{"-evt", "60", "1"}, evt("60", "1"), "wave=1 evt=1 db=60 min=1 "},
+        {{"-EVT", "62.5", "0.1", "-evc", "0"},
+         evt("62.5", "0.1") + "MSG: Audio clips of at most 0 events a day\r\n",
+         "wave=1 evt=1 db=62.5 min=0.1 evc=0 "},
+        {{"-evt", "200", "3600"}, evt("200", "3600"), "wave=1 evt=1 db=200 min=3600 "},
+        {{"-evt", "201", "1"}, bad("201", thr), ""},
+        {{"-evt", "-5", "1"}, bad("-5", thr), ""},
+        {{"-evt", "60dB", "1"}, bad("60dB", thr), ""},
+        {{"-evt", "nan", "1"}, bad("nan", thr), ""},
+        {{"-evt", "60", "0.09"}, bad("0.09", dur), ""},
+        {{"-evt", "60", "x"}, bad("x", dur), ""},
+        {{"-s", "$s", "-evt", "60", "-d", "$d"}, bad("", dur), "", 1},
+        {{"-evt"}, bad("", thr), ""},
+        {{"-evt", "60", "1", "-evc", "x"},
+         evt("60", "1") + bad("x", "clip count (0 to 100000) - Events disabled"),
+         "db=60 min=1 "},
+        {{"-evc", "-1", "-evt", "60", "1"},
+         bad("-1", "clip count (0 to 100000) - Events disabled") + evt("60", "1"),
+         "db=60 min=1 "},
     };
     const auto expand = [&](std::string text) {
         for (const auto& [from, to] : {std::pair<std::string, std::string>{"$s", session()},

@@ -151,6 +151,37 @@ inline std::string rawFile(const std::string& title, const std::string& serial, 
     return t;
 }
 
+// An events file of a detection above `threshold` dB for 1 s; times in tenths of a second, the
+// maximum in the middle of each event.
+struct EventLine {
+    orv_report::Tenths start = 0;
+    double seconds = 5, lmax = 70;
+    std::string clip;
+};
+
+inline std::string eventsFile(const Header& h, const std::string& threshold,
+                              const std::vector<EventLine>& rows) {
+    std::string t =
+        headerBlock(cat(kLogger, " - Noise Events above ", threshold, " dB for 1 s or more"), h);
+    t.append(quoted({"Date", "Time", "Duration", "Max Date", "Max Time", "LAFmax", "LAeq", "LAE",
+                     "Audio", "Clip", "Ended By"}));
+    t.replace(t.size() - 1, 1, "\r\n");
+    const auto stamp = [](orv_report::Tenths at) {
+        return std::vector<std::string>{
+            date(at / 10), cat("'", clock(at / 10, true), ".", std::to_string(at % 10))};
+    };
+    for (const EventLine& e : rows) {
+        const orv_report::Tenths peak = e.start + static_cast<orv_report::Tenths>(e.seconds * 5);
+        t.append(quoted(stamp(e.start)))
+            .append(quoted({f1(e.seconds)}))
+            .append(quoted(stamp(peak)));
+        t.append(quoted({f1(e.lmax), f1(e.lmax - 5), f1(e.lmax), e.clip.empty() ? "No" : "Yes",
+                         e.clip, "Quiet"}));
+        t.replace(t.size() - 1, 1, "\r\n");
+    }
+    return t;
+}
+
 // Rows every `step` seconds ending at from + step ... to, with a level from `level(end)`.
 template <typename Level>
 std::vector<LeqLine> leqRows(Seconds from, Seconds to, Seconds step, Level level) {

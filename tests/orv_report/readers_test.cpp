@@ -182,7 +182,7 @@ TEST(SessionCatalogue, BothLayoutsPartsAndHourlyFiles) {
     EXPECT_EQ(a.bands[0].label + a.bands[1].label + a.bands[2].label, "8Hz10Hz1kHz");
     ASSERT_TRUE(a.filtered);
     ASSERT_EQ(a.raw.size(), 2U);  // hours 12 and 13 of title Site
-    readSessionRows(a, problems);
+    readSessionRows(a, dir.path(), problems);
     EXPECT_EQ(a.leq[0].leq.ends.size(), 1800U);  // the three parts in part order
     EXPECT_EQ(a.leq[0].leq.ends.back(), at(0, 12, 30));
     EXPECT_EQ(cat.sessions[1].name, "Beta");

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -100,7 +101,7 @@ TEST(Report, DemoRendersInHeadlessChromium) {
     const std::string log = dir / "log.txt";
     run("cd " + dir.path() + " && " ORV_DEMO_PATH " --out demo-session", log);
     run(std::string(ORV_CMD_PATH) + " -s " + (dir / "demo-session") + " -d " + (dir / "results") +
-            " -leq 1 -i 1 -oct 3 Z F -bpf 500 2000 A F -csv",
+            " -leq 1 -i 1 -oct 3 Z F -bpf 500 2000 A F -csv -evt 60 1",
         log);
     run(std::string(ORV_REPORT_PATH) + " " + (dir / "results"), log);
     const std::string page = dir / "results/report/Demo.html";
@@ -129,6 +130,42 @@ TEST(Report, DemoRendersInHeadlessChromium) {
     EXPECT_GT(ink, img.rgb.size() / 3 / 50) << "the page looks blank";
     EXPECT_GT(blue, 500U);
     EXPECT_GT(red, 500U);
+
+    // Every event row's player points at a clip that is there (nothing is played); the
+    // zoomable chart marks every event.
+    std::string probe = html;
+    probe.insert(probe.rfind("</body>"), R"(<script>
+window.addEventListener('load', function () { setTimeout(function () {
+  var out = document.createElement('pre'), rows = document.querySelectorAll('table.events tbody tr');
+  out.id = 'result';
+  out.textContent = 'result ' + rows.length + ' ' + window.orvCharts[0].graph.annotations().length;
+  rows.forEach(function (r) { var a = r.querySelector('audio'); out.textContent += ' ' + (a ? a.src : '-'); });
+  document.body.appendChild(out);
+}, 100); });
+</script>)");
+    writeFile(dir / "results/report/probe.html", probe);
+    const std::string dom = dir / "dom.html";
+    run("(" + chromium(dir) + " --virtual-time-budget=5000 --dump-dom file://" +
+            (dir / "results/report/probe.html") + " >" + dom + ")",
+        log);
+    const std::string text = readFile(dom);
+    const std::string marker = "<pre id=\"result\">result ";
+    const std::size_t at = text.find(marker);
+    ASSERT_NE(at, std::string::npos) << text.substr(0, 2000);
+    const std::size_t from = at + marker.size();
+    std::istringstream words(text.substr(from, text.find('<', from) - from));
+    std::size_t rows = 0, marks = 0;
+    words >> rows >> marks;
+    EXPECT_GT(rows, 0U);
+    EXPECT_EQ(marks, rows);
+    for (std::string src; words >> src;) {
+        SCOPED_TRACE(src);
+        ASSERT_EQ(src.rfind("file://", 0), 0U);
+        EXPECT_NE(src.find("/results/clips/Demo/"), std::string::npos);
+        EXPECT_TRUE(testing_support::exists(src.substr(7)));
+        --rows;
+    }
+    EXPECT_EQ(rows, 0U);
 }
 
 TEST(Report, ZoomableChartZoomsAndThePrintShowsTheStaticCharts) {

@@ -148,5 +148,60 @@ TEST(Report, JsonAndPagesOfSeveralSessions) {
     }
 }
 
+// A night with events detected above 62 dB: counted above 62 (the threshold, higher than 60)
+// and 65 by the time of their maximum, an excluded one left out, the night's highest ten; the
+// players link the clips from a report written elsewhere.
+TEST(Report, EventsPerNightWithTheirClips) {
+    TempDir dir;
+    Header h;
+    h.start = at(0, 22), h.end = at(1, 2);
+    std::vector<Row> rows;
+    for (Seconds t = h.start + 900; t <= h.end; t += 900) rows.push_back({t, 55.0});
+    writeFile(dir / "results/Night.csv", statFile(StatKind::General, "", h, rows));
+    const auto tenths = [](Seconds t) { return t * 10; };
+    std::vector<EventLine> events = {{tenths(at(0, 22, 30)), 5, 70, ""}};  // evening: not counted
+    for (int k = 0; k < 12; ++k)  // 62.5 ... 73.5 dB, the maximum at 23:00:02.5 + 5k min
+        events.push_back({tenths(at(0, 23, 5 * k)), 5, 62.5 + k, ""});
+    events.push_back({tenths(at(1, 1, 0)) + 3, 5, 90, "clips/Night/20240306_010000.3.wav"});
+    events.push_back({tenths(at(1, 1, 30)), 5, 64, "clips/Night/missing.wav"});
+    writeFile(dir / "results/Night_EVENTS.csv", eventsFile(h, "62", events));
+    writeFile(dir / "results/clips/Night/20240306_010000.3.wav", "RIFF");
+    writeFile(dir / "excluded.csv", "2024-03-06 00:59:00,2024-03-06 01:01:00,dog\n");
+    Options o;
+    o.resultsDir = dir / "results";
+    o.reportDir = dir / "elsewhere/report";
+    testing_support::makeDirs(dir / "elsewhere");
+    o.exclusionsFile = dir / "excluded.csv";
+    const Outcome out = writeReport(o);
+    ASSERT_TRUE(out.written) << out.error;
+    ASSERT_EQ(out.problems.size(), 1U);
+    EXPECT_NE(
+        out.problems[0].find("Night_EVENTS.csv: the clip clips/Night/missing.wav is not there"),
+        std::string::npos);
+
+    const Json json = parseJson(readFile(o.reportDir + "/report.json")).value();
+    const Json& ev = json["sessions"][0]["events"];
+    EXPECT_EQ(ev["count_levels"][0].raw + " " + ev["count_levels"][1].raw, "62.0 65.0");
+    EXPECT_EQ(ev["count"].raw + " " + ev["clips"].raw + " " + ev["excluded"].raw, "15 1 1");
+    const Json& rowsJson = ev["rows"];
+    EXPECT_EQ(rowsJson[13]["start"].str, "06/03/2024 01:00:00.3");
+    EXPECT_EQ(rowsJson[13]["max_at"].str, "06/03/2024 01:00:02.8");
+    EXPECT_EQ(rowsJson[13]["clip"].str, "../../results/clips/Night/20240306_010000.3.wav");
+    EXPECT_TRUE(rowsJson[13]["excluded"].b);
+    ASSERT_EQ(ev["nights"].items.size(), 1U);
+    const Json& night = ev["nights"][0];
+    EXPECT_EQ(night["date"].str, "05/03/2024");
+    // 12 events at 23:xx and 64.0 at 01:30 above 62; of them 9 and none above 65.
+    EXPECT_EQ(night["above_first"].raw + " " + night["above_second"].raw, "13 9");
+    ASSERT_EQ(night["highest"].items.size(), 10U);
+    EXPECT_EQ(night["highest"][0]["LAFmax"].raw, "73.5");
+    EXPECT_EQ(night["highest"][9]["LAFmax"].raw, "64.5");
+    const std::string page = readFile(o.reportDir + "/Night.html");
+    EXPECT_NE(page.find("src=\"../../results/clips/Night/20240306_010000.3.wav\""),
+              std::string::npos);
+    EXPECT_NE(page.find("counted from the detection threshold 62.0"), std::string::npos);
+    expectFiguresFromJson(page, json);
+}
+
 }  // namespace
 }  // namespace orv_report

@@ -1,6 +1,7 @@
 #include "figures.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -379,6 +380,53 @@ void filteredChannel(SessionReport& r, const ResultFile& f, const SessionSpan& s
     r.filtered = fc;
 }
 
+// "clips/A b.wav" -> "clips/A%20b.wav": a relative URL of a path.
+std::string urlPath(const std::string& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-' || c == '~') {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+// The events of an events file, with their players and whether they touch an exclusion.
+EventsReport eventsOf(const ResultFile& f, const Settings& settings, const ExcludedTime& excluded) {
+    EventsReport ev;
+    ev.file = f.path;
+    ev.threshold = f.events.threshold;
+    ev.minSeconds = f.events.minSeconds;
+    if (f.columns.size() > 7) ev.lmax = f.columns[5], ev.leq = f.columns[6], ev.lae = f.columns[7];
+    // An event with a maximum below the threshold was never detected: counts start there.
+    for (double& level : ev.countLevels) level = std::max(level, ev.threshold);
+    for (const EventRow& row : f.events.rows) {
+        EventFigure e;
+        e.start = row.start, e.maxAt = row.maxAt;
+        e.duration = round1(row.duration);
+        e.lmax = round1(row.lmax), e.leq = round1(row.leq), e.lae = round1(row.lae);
+        e.audio = row.audio, e.endedBy = row.endedBy;
+        const Seconds from = row.start / 10;
+        const Seconds to =
+            (row.start + static_cast<Tenths>(std::lround(row.duration * 10)) + 9) / 10;
+        e.excluded = excluded.overlaps(from, std::max(to, from + 1));
+        ev.excluded += e.excluded;
+        ev.withAudio += row.audio == "Yes" || row.audio == "Part";
+        if (!row.clip.empty()) {
+            e.clip = urlPath(settings.resultsLink + row.clip);
+            ++ev.clips;
+        }
+        ev.events.push_back(std::move(e));
+    }
+    return ev;
+}
+
 Names namesOf(const ResultFile* general, const ResultHeader* head, Seconds finestLength,
               bool finestIsLeqFile, const Periods& p) {
     Names n;
@@ -455,6 +503,7 @@ SessionReport analyseSession(const SessionFiles& s, const Settings& settings,
     for (const auto* v : {&s.leq, &s.octaveLeq, &s.bands, &s.raw})
         for (const ResultFile& f : *v) listFile(f);
     if (s.filtered) listFile(*s.filtered);
+    if (s.events) listFile(*s.events);
 
     const ResultHeader* head = s.header();
     const ResultFile* general = s.general ? &*s.general : nullptr;
@@ -721,6 +770,31 @@ SessionReport analyseSession(const SessionFiles& s, const Settings& settings,
                 std::max(q.audioMaxDifference.value_or(0), std::abs(*a.difference));
         }
         q.audio.push_back(a);
+    }
+
+    // Noise events: each night's counts and highest maxima by the time of the maximum.
+    if (s.events) {
+        std::map<Seconds, std::size_t> nightOf;  // assessment day -> index in the nights
+        EventsReport& ev = r.events.emplace(eventsOf(*s.events, settings, excluded));
+        for (const AssessmentDay& d : r.days) {
+            nightOf[d.midnight] = ev.nights.size();
+            ev.nights.push_back({d.midnight, d.lnight, {0, 0}, {}});
+        }
+        for (std::size_t i = 0; i < ev.events.size(); ++i) {
+            const EventFigure& e = ev.events[i];
+            const Seconds t = e.maxAt / 10;
+            const auto it = nightOf.find(assessmentDayOf(t));
+            if (e.excluded || periodOf(t) != kNight || it == nightOf.end()) continue;
+            NightEvents& n = ev.nights[it->second];
+            for (std::size_t k = 0; k < 2; ++k) n.above[k] += e.lmax > ev.countLevels[k];
+            n.highest.push_back(i);
+        }
+        for (NightEvents& n : ev.nights) {
+            std::stable_sort(n.highest.begin(), n.highest.end(), [&](std::size_t a, std::size_t b) {
+                return ev.events[a].lmax > ev.events[b].lmax;
+            });
+            if (n.highest.size() > 10) n.highest.resize(10);
+        }
     }
 
     // Drawings: the session overview, one chart per calendar day, the zoomable chart.

@@ -36,6 +36,9 @@ struct Settings {
     Thresholds thresholds;
     Periods periods;
     std::vector<Exclusion> exclusions;
+    // The results directory as the pages link to it: relative to the report directory, ending
+    // with '/'.
+    std::string resultsLink = "../";
 };
 
 // Names of a session's quantities, with its weighting and intervals, as the pages print them.
@@ -195,6 +198,33 @@ struct RunMeta {
     std::optional<double> calibration, rangeMultiplier;
 };
 
+// A noise event as the pages show it.
+struct EventFigure {
+    Tenths start = 0, maxAt = 0;
+    double duration = 0, lmax = 0, leq = 0, lae = 0;  // rounded to one decimal
+    std::string audio, endedBy;
+    std::string clip;       // the player's link (relative to the report); empty without a clip
+    bool excluded = false;  // touches an excluded span: left out of the counts
+};
+
+// The events of one night (the night of an assessment day).
+struct NightEvents {
+    Seconds midnight = 0;                    // of the assessment day whose night it is
+    Figure coverage;                         // the night's Lnight figure, for its coverage
+    std::array<std::size_t, 2> above{0, 0};  // events above the two count levels
+    std::vector<std::size_t> highest;        // up to ten events, highest LAFmax first
+};
+
+struct EventsReport {
+    std::string file;
+    double threshold = 0, minSeconds = 0;
+    std::string lmax = "LAFmax", leq = "LAeq", lae = "LAE";  // column names with the weighting
+    std::array<double, 2> countLevels{60, 65};  // 60 and 65 dB, or the threshold when higher
+    std::vector<EventFigure> events;            // in time order
+    std::vector<NightEvents> nights;            // one per assessment day
+    std::size_t clips = 0, withAudio = 0, excluded = 0;
+};
+
 struct SessionReport {
     std::string name, id, layout;
     std::string serial, title, start, end, weighting, timeAveraging;
@@ -217,6 +247,7 @@ struct SessionReport {
     std::optional<Spectrum> spectrum;
     std::string noSpectrum;  // why there is no spectrum where band files exist
     std::optional<FilteredChannel> filtered;
+    std::optional<EventsReport> events;
     Quality quality;
 };
 

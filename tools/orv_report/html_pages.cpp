@@ -28,11 +28,14 @@ svg text{font:11px "DejaVu Sans",Arial,sans-serif;fill:#333}
 .zoom-chart{height:330px;width:100%} .zoom-legend{font-size:11px;min-height:16px}
 .day{break-inside:avoid} .day h3{margin-top:18px}
 .hist{display:inline-block;width:32%;vertical-align:top} .hist svg{margin:0}
+th.sort{cursor:pointer} tr.excl td{color:#888} audio{height:28px;width:220px;vertical-align:middle}
 @page{size:A4;margin:12mm}
 @media print{body{margin:0;max-width:none;font-size:10px;padding:0} h2{break-after:avoid}
  svg,table,.legend,.keep{break-inside:avoid} a{color:inherit;text-decoration:none}
- .zoom,.js .zoom{display:none} .overview,.js .overview{display:block}}
+ .zoom,.js .zoom{display:none} .overview,.js .overview{display:block} .player{display:none}}
 )";
+
+constexpr const char* kEventColour = "#7a1fa2";
 
 std::string esc(const std::string& s) {
     std::string out;
@@ -204,6 +207,20 @@ std::string historySvg(const SessionReport& s, const TimeAxis& x, const std::vec
     svg += stepPath(f, cols, &Column::leq, "#1f4e9c", 1.2);
     svg += stepPath(f, cols, &Column::l90, "#2ca02c", 1.0);
     shade(svg, f, s.quality.overloads.ranges, "#b00020", true);
+    // A day's events: a bar over each one's time and a mark at its maximum, linked to its row.
+    if (hourGrid && s.events)
+        for (std::size_t i = 0; i < s.events->events.size(); ++i) {
+            const EventFigure& e = s.events->events[i];
+            const double at = static_cast<double>(e.maxAt) / 10.0;
+            if (at <= f.from || at > f.to) continue;
+            const double start = static_cast<double>(e.start) / 10.0, x0 = f.x(start);
+            svg += "<a href=\"#ev-" + std::to_string(i) + "\"><rect x=\"" + px(x0) + "\" y=\"" +
+                   px(f.top) + "\" width=\"" + px(std::max(1.0, f.x(start + e.duration) - x0)) +
+                   "\" height=\"3\" fill=\"" + kEventColour + "\"/><path d=\"M" + px(f.x(at) - 4) +
+                   " " + px(f.top) + "h8l-4 8z\" fill=\"" + kEventColour + "\"><title>" +
+                   formatTenths(e.maxAt) + " " + esc(s.events->lmax) + " " + formatFigure(e.lmax) +
+                   "</title></path></a>";
+        }
     return svg + "</svg>";
 }
 
@@ -570,6 +587,92 @@ std::string daySection(const SessionReport& s, const DayChart& c) {
     return h + "</section>";
 }
 
+// Sorts an events table by the column clicked (time or maximum), each click reversing.
+constexpr const char* kSortScript = R"JS(<script>
+document.querySelectorAll('table.events th[data-key]').forEach(function (th) {
+  th.addEventListener('click', function () {
+    var body = th.closest('table').tBodies[0], key = th.dataset.key, up = th.dataset.dir !== 'up';
+    th.dataset.dir = up ? 'up' : 'down';
+    Array.prototype.slice.call(body.rows).sort(function (a, b) {
+      return (parseFloat(a.dataset[key]) - parseFloat(b.dataset[key])) * (up ? 1 : -1);
+    }).forEach(function (r) { body.appendChild(r); });
+  });
+});
+</script>)JS";
+
+std::string eventsSection(const SessionReport& s, const Report& report) {
+    if (!s.events) return "";
+    const EventsReport& ev = *s.events;
+    const std::string unit = esc(s.names.unit), lmax = esc(ev.lmax);
+    std::string h = "<h2>Noise events</h2><p class=\"note\">From " + esc(ev.file) +
+                    ": an event starts when the level rises above " + formatFigure(ev.threshold) +
+                    " " + unit + " and ends when it stays below " + formatFigure(ev.threshold - 3) +
+                    " (the threshold less 3 dB) for at least 1 s; events shorter than " +
+                    formatFigure(ev.minSeconds) +
+                    " s are left out; an event cut by a break in the records or by the end of "
+                    "the session is marked so. " +
+                    esc(ev.leq) + " is the event's energy mean, " + esc(ev.lae) +
+                    " its sound exposure level (" + esc(ev.leq) + " + 10 lg(duration / 1 s)). " +
+                    std::to_string(ev.events.size()) + " events, " + std::to_string(ev.withAudio) +
+                    " with audio, " + std::to_string(ev.clips) +
+                    " with a clip (the run writes clips for the highest events of each day); "
+                    "events touching an excluded span are marked and not counted.</p>";
+    const bool raised = ev.countLevels[0] > 60 || ev.countLevels[1] > 65;
+    h += "<h3>Events per night</h3><p class=\"note\">Events whose maximum falls in the night (" +
+         std::string(report.settings.periods.night < 10 ? "0" : "") +
+         std::to_string(report.settings.periods.night) + ":00&ndash;" +
+         std::string(report.settings.periods.day < 10 ? "0" : "") +
+         std::to_string(report.settings.periods.day) + ":00) with " + lmax + " above " +
+         formatFigure(ev.countLevels[0]) + " and " + formatFigure(ev.countLevels[1]) + " " + unit +
+         (raised ? " (counted from the detection threshold " + formatFigure(ev.threshold) + " " +
+                       unit + ", the events below it were not detected)"
+                 : "") +
+         ", and the night's highest ten.</p><table><tr><th class=\"l\">night of</th>"
+         "<th>coverage</th><th>above " +
+         formatFigure(ev.countLevels[0]) + "</th><th>above " + formatFigure(ev.countLevels[1]) +
+         "</th><th class=\"l\">highest " + lmax + "</th></tr>";
+    for (const NightEvents& n : ev.nights) {
+        std::string top;
+        for (std::size_t i : n.highest)
+            top += (top.empty() ? "" : ", ") + std::string("<a href=\"#ev-") + std::to_string(i) +
+                   "\">" + formatFigure(ev.events[i].lmax) + "</a>";
+        h += "<tr><td class=\"l\">" + formatDate(n.midnight) + "</td><td class=\"" +
+             (n.coverage.flagged ? "flag" : "") + "\">" + formatFigure(n.coverage.coverage) +
+             " %</td><td>" + std::to_string(n.above[0]) + "</td><td>" + std::to_string(n.above[1]) +
+             "</td><td class=\"l\">" + top + "</td></tr>";
+    }
+    h += "</table>";
+    // One table per calendar day of the events' starts.
+    std::string day;
+    for (std::size_t i = 0; i < ev.events.size(); ++i) {
+        const EventFigure& e = ev.events[i];
+        const std::string d = formatDate(e.start / 10);
+        if (d != day) {
+            h += (day.empty() ? "" : "</tbody></table>") + std::string("<h3>Events of ") + d +
+                 "</h3><table class=\"events\"><thead><tr><th class=\"l sort\" data-key=\"t\">"
+                 "start &#8597;</th><th>duration, s</th><th class=\"l\">maximum at</th>"
+                 "<th class=\"sort\" data-key=\"m\">" +
+                 lmax + " &#8597;</th><th>" + esc(ev.leq) + "</th><th>" + esc(ev.lae) +
+                 "</th><th class=\"l\">audio</th><th class=\"l\">ended by</th>"
+                 "<th class=\"l player\">clip</th></tr></thead><tbody>";
+            day = d;
+        }
+        h += "<tr id=\"ev-" + std::to_string(i) + "\" data-t=\"" + std::to_string(e.start) +
+             "\" data-m=\"" + formatFigure(e.lmax) + "\"" + (e.excluded ? " class=\"excl\"" : "") +
+             "><td class=\"l\">" + formatTenths(e.start) + "</td><td>" + formatFigure(e.duration) +
+             "</td><td class=\"l\">" + formatTenths(e.maxAt) + "</td><td>" + formatFigure(e.lmax) +
+             "</td><td>" + formatFigure(e.leq) + "</td><td>" + formatFigure(e.lae) +
+             "</td><td class=\"l\">" + esc(e.audio) + (e.excluded ? ", excluded" : "") +
+             "</td><td class=\"l\">" + esc(e.endedBy) + "</td><td class=\"l player\">" +
+             (e.clip.empty() ? ""
+                             : "<audio controls preload=\"none\" id=\"clip-" + std::to_string(i) +
+                                   "\" src=\"" + esc(e.clip) + "\"></audio>") +
+             "</td></tr>";
+    }
+    if (!day.empty()) h += "</tbody></table>" + std::string(kSortScript);
+    return h;
+}
+
 std::string exclusionsSection(const SessionReport& s, const Report& report) {
     if (report.exclusionsFile.empty()) return "";
     std::string h =
@@ -692,6 +795,7 @@ std::string sessionPage(const SessionReport& s, const Report& report) {
              fig(f.leq) + "</td><td>" + fig(f.lmax) + "</td><td>" + fig(f.lpeak) +
              "</td></tr></table>";
     }
+    b += eventsSection(s, report);
     b += exclusionsSection(s, report);
     b += qualitySection(s, report);
     return page("Session " + s.name, b);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "html_pages.h"
 #include "platform/directory.h"
@@ -33,6 +34,30 @@ bool writeText(const std::string& path, const std::string& text, std::string& er
     if (f.valid() && f.write(text, &code) == text.size()) return true;
     error = "cannot write " + path + " (error " + std::to_string(code) + ")";
     return false;
+}
+
+// The link from directory `from` to directory `to` ("../" for the parent, "" for itself), each
+// ending with '/'; both exist.
+std::string relativeLink(const std::string& from, const std::string& to) {
+    std::string a, b;
+    if (!platform::canonicalDirectory(from, a) || !platform::canonicalDirectory(to, b))
+        return platform::joinPath(to, "");
+    const auto parts = [](const std::string& path) {
+        std::vector<std::string> v;
+        for (std::size_t i = 0; i < path.size();) {
+            const std::size_t slash = std::min(path.find('/', i), path.size());
+            if (slash > i) v.push_back(path.substr(i, slash - i));
+            i = slash + 1;
+        }
+        return v;
+    };
+    const std::vector<std::string> pa = parts(a), pb = parts(b);
+    std::size_t common = 0;
+    while (common < pa.size() && common < pb.size() && pa[common] == pb[common]) ++common;
+    std::string link;
+    for (std::size_t i = common; i < pa.size(); ++i) link += "../";
+    for (std::size_t i = common; i < pb.size(); ++i) link += pb[i] + "/";
+    return link;
 }
 
 }  // namespace
@@ -129,12 +154,15 @@ Outcome writeReport(const Options& options, Report* out) {
         result.error = "cannot create the report directory " + result.reportDir;
         return result;
     }
+    // The audio clips are linked where they are, relative to the pages: the report directory
+    // and the results travel together.
+    report.settings.resultsLink = relativeLink(result.reportDir, options.resultsDir);
     Catalogue cat = findSessions(options.resultsDir, result.reportDir, problems);
     for (const Problem& p : problems) report.problems.push_back(describe(p));
     report.unusedFiles = cat.unusedFiles;
     for (SessionFiles& s : cat.sessions) {
         std::vector<Problem> sessionProblems;
-        readSessionRows(s, sessionProblems);
+        readSessionRows(s, options.resultsDir, sessionProblems);
         report.sessions.push_back(analyseSession(s, report.settings, sessionProblems));
         for (const Problem& p : sessionProblems) problems.push_back(p);
         s = SessionFiles{};  // the rows are no longer needed

@@ -321,6 +321,59 @@ void session(JsonWriter& w, const SessionReport& s) {
         w.null("filtered_channel");
     }
 
+    if (s.events) {
+        const EventsReport& ev = *s.events;
+        w.beginObject("events");
+        w.string("file", ev.file);
+        w.number("threshold", ev.threshold);
+        w.number("lower_level", ev.threshold - 3);
+        w.number("min_seconds", ev.minSeconds);
+        w.beginArray("count_levels");
+        for (double l : ev.countLevels) w.number(nullptr, l);
+        w.endArray();
+        w.count("count", ev.events.size());
+        w.count("with_audio", ev.withAudio);
+        w.count("clips", ev.clips);
+        w.count("excluded", ev.excluded);
+        w.beginArray("rows");
+        for (const EventFigure& e : ev.events) {
+            w.beginObject();
+            w.string("start", formatTenths(e.start));
+            w.number("duration", e.duration);
+            w.string("max_at", formatTenths(e.maxAt));
+            w.number(ev.lmax.c_str(), e.lmax);
+            w.number(ev.leq.c_str(), e.leq);
+            w.number(ev.lae.c_str(), e.lae);
+            w.string("audio", e.audio);
+            w.string("ended_by", e.endedBy);
+            w.string("clip", e.clip);
+            w.boolean("excluded", e.excluded);
+            w.endObject();
+        }
+        w.endArray();
+        w.beginArray("nights");
+        for (const NightEvents& n : ev.nights) {
+            w.beginObject();
+            w.string("date", formatDate(n.midnight));
+            w.number("coverage", n.coverage.coverage);
+            w.count("above_first", n.above[0]);
+            w.count("above_second", n.above[1]);
+            w.beginArray("highest");
+            for (std::size_t i : n.highest) {
+                w.beginObject();
+                w.string("max_at", formatTenths(ev.events[i].maxAt));
+                w.number(ev.lmax.c_str(), ev.events[i].lmax);
+                w.endObject();
+            }
+            w.endArray();
+            w.endObject();
+        }
+        w.endArray();
+        w.endObject();
+    } else {
+        w.null("events");
+    }
+
     const Quality& q = s.quality;
     w.beginObject("quality");
     strings(w, "flags", q.flags);

@@ -15,6 +15,7 @@ constexpr std::string_view kLoggerLine = "Quellmark -  Type 1 Environmental Nois
 constexpr std::string_view kBandSuffix = " Octave Band Results";
 constexpr std::string_view kFilterSuffix = " Results";
 constexpr std::string_view kErrorsField = "Errors Found in Interval";
+constexpr std::string_view kEventsPrefix = " - Noise Events above ";
 constexpr std::size_t kHeaderLines = 20;  // the column line follows
 constexpr std::size_t kReportedBadRows = 5;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -83,6 +84,17 @@ std::optional<Seconds> parseClock(std::string_view s) {
     if (!parseNumbers(s, ':', f, withSeconds ? 3 : 2)) return std::nullopt;
     if (f[0] > 23 || f[1] > 59 || f[2] > 59) return std::nullopt;
     return Seconds{f[0]} * 3600 + f[1] * 60 + f[2];
+}
+
+// "'hh:mm:ss.t" -> tenths into the day.
+std::optional<Tenths> parseTenthClock(std::string_view s) {
+    const std::size_t dot = s.find('.');
+    unsigned tenth = 0;
+    if (dot == std::string_view::npos || !parseUnsigned(s.substr(dot + 1), tenth) || tenth > 9)
+        return std::nullopt;
+    const auto c = parseClock(s.substr(0, dot));
+    if (!c) return std::nullopt;
+    return *c * 10 + tenth;
 }
 
 // "05/03/2024 - 12:58:00"
@@ -239,6 +251,39 @@ void readLeqRows(ResultFile& f, Lines& lines, BadRows& bad) {
     }
 }
 
+// Date, Time, Duration, Max Date, Max Time, LxFmax, Lxeq, LxE, Audio, Clip, Ended By.
+void readEventRows(ResultFile& f, Lines& lines, BadRows& bad) {
+    std::vector<std::string_view> fields;
+    std::string_view line;
+    while (lines.next(line)) {
+        if (line.empty()) continue;
+        EventRow r;
+        std::optional<Seconds> d0, d1;
+        std::optional<Tenths> c0, c1;
+        float duration = 0;
+        const bool ok = splitQuoted(line, fields) && fields.size() == 11 &&
+                        (d0 = parseDate(fields[0])) && (c0 = parseTenthClock(fields[1])) &&
+                        parseFloat(fields[2], duration) && duration > 0 &&
+                        (d1 = parseDate(fields[3])) && (c1 = parseTenthClock(fields[4])) &&
+                        parseFloat(fields[5], r.lmax) && parseFloat(fields[6], r.leq) &&
+                        parseFloat(fields[7], r.lae);
+        if (!ok) {
+            bad.add(lines.number(), "row not readable: " + std::string(line.substr(0, 80)));
+            continue;
+        }
+        r.start = *d0 * 10 + *c0;
+        r.maxAt = *d1 * 10 + *c1;
+        r.duration = duration;
+        r.audio = fields[8], r.clip = fields[9], r.endedBy = fields[10];
+        if (!f.events.rows.empty() && r.start <= f.events.rows.back().start) {
+            bad.add(lines.number(),
+                    "time " + formatTenths(r.start) + " is not after the row before");
+            continue;
+        }
+        f.events.rows.push_back(std::move(r));
+    }
+}
+
 void readRawRows(ResultFile& f, Lines& lines, BadRows& bad) {
     std::string_view line;
     float a = 0, c = 0;
@@ -328,6 +373,10 @@ std::string formatTime(Seconds t, bool withSeconds) {
     return buf;
 }
 
+std::string formatTenths(Tenths t) {
+    return formatTime(t / 10, true) + "." + std::to_string(t % 10);
+}
+
 std::string formatDate(Seconds t) { return formatTime(t, false).substr(0, 10); }
 
 std::string describe(const Problem& p) {
@@ -414,7 +463,17 @@ ResultFile classifyFile(const std::string& path, std::string_view text,
         problems.push_back({path, 4, "the session start or end in the header is not readable"});
 
     const std::string& third = f.columns[2];
-    if (rest.empty()) {
+    if (rest.substr(0, kEventsPrefix.size()) == kEventsPrefix && third == "Duration") {
+        // " - Noise Events above 60 dB for 1 s or more"
+        double db = 0, seconds = 0;
+        const std::string detection(rest.substr(kEventsPrefix.size()));
+        char tail[16] = {};
+        if (std::sscanf(detection.c_str(), "%lf dB for %lf s or %15s", &db, &seconds, tail) == 3 &&
+            std::string(tail) == "more") {
+            f.kind = FileKind::Events;
+            f.events.threshold = db, f.events.minSeconds = seconds;
+        }
+    } else if (rest.empty()) {
         if (third == "Leq")
             f.kind = FileKind::General;
         else if (third == "AP Leq")
@@ -457,6 +516,9 @@ void readRows(ResultFile& file, std::string_view text, std::vector<Problem>& pro
             break;
         case FileKind::RawLevels:
             readRawRows(file, lines, bad);
+            break;
+        case FileKind::Events:
+            readEventRows(file, lines, bad);
             break;
         case FileKind::Unknown:
             break;

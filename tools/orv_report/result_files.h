@@ -31,7 +31,7 @@ struct Problem {
 };
 std::string describe(const Problem& p);  // "path:line: message" ("path: message" for line 0)
 
-enum class FileKind { General, Leq, OctaveLeq, Band, Filtered, RawLevels, Unknown };
+enum class FileKind { General, Leq, OctaveLeq, Band, Filtered, RawLevels, Events, Unknown };
 
 // The header block of a result file, as written.
 struct ResultHeader {
@@ -70,6 +70,25 @@ struct RawHour {
     std::size_t levelsA = 0, levelsC = 0;
 };
 
+// Times of the events file, to the tenth of a second: tenths since 1601-01-01 00:00.
+using Tenths = std::int64_t;
+// "05/03/2024 12:58:30.4"
+std::string formatTenths(Tenths t);
+
+// One row of an events file.
+struct EventRow {
+    Tenths start = 0, maxAt = 0;
+    double duration = 0;  // seconds
+    float lmax = 0, leq = 0, lae = 0;
+    std::string audio, clip, endedBy;  // clip: relative to the results directory, '/' between parts
+};
+
+// An events file: the detection its first line states, and its rows.
+struct EventRows {
+    double threshold = 0, minSeconds = 0;
+    std::vector<EventRow> rows;
+};
+
 struct ResultFile {
     std::string path;
     FileKind kind = FileKind::Unknown;
@@ -79,6 +98,7 @@ struct ResultFile {
     std::vector<StatRow> stats;        // General, Band, Filtered
     LeqRows leq;                       // Leq, OctaveLeq
     RawHour raw;                       // RawLevels
+    EventRows events;                  // Events
 };
 
 // Tells the kind of a file from its first lines and reads its header block and column line

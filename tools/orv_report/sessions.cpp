@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "platform/directory.h"
+#include "platform/files.h"
 
 namespace orv_report {
 namespace {
@@ -49,6 +50,10 @@ std::optional<std::string> flatSessionName(const ResultFile& f, const std::strin
         case FileKind::OctaveLeq:
             if (const std::size_t at = base.rfind("_LEQ"); at != std::string::npos && at > 0)
                 return base.substr(0, at);
+            break;
+        case FileKind::Events:
+            if (endsWith(base, "_EVENTS") && base.size() > 7)
+                return base.substr(0, base.size() - 7);
             break;
         case FileKind::Band:
         case FileKind::Filtered:
@@ -123,6 +128,9 @@ void assemble(SessionFiles& s, std::vector<Placed*>& files) {
         return v[0]->file.header.statsMinutes;
     });
     if (!filtered.empty()) s.filtered = std::move(filtered[0]->file);
+    auto events = take(FileKind::Events,
+                       [](const std::vector<Placed*>& v) { return v[0]->file.events.threshold; });
+    if (!events.empty()) s.events = std::move(events[0]->file);
     for (Placed* p : files)
         if (!used.count(p)) s.unused.push_back(p->file.path);
 }
@@ -204,8 +212,9 @@ void splitByRun(const RunHistory& runs, SessionFiles& s, std::vector<Placed*>& f
         else
             s.earlierRun.push_back(p->file.path);
     }
+    // (Result files only: the audio clips a run lists are looked for where events name them.)
     for (const std::string& f : latest->files)
-        if (!present.count(f))
+        if (endsWith(f, ".csv") && !present.count(f))
             problems.push_back({platform::joinPath(resultsDir, f), 0,
                                 "written by the run of " + latest->run->path +
                                     " but not found (or not readable as a result file)"});
@@ -219,6 +228,7 @@ const ResultHeader* SessionFiles::header() const {
     for (const auto* v : {&leq, &octaveLeq, &bands})
         if (!v->empty()) return &v->front().header;
     if (filtered) return &filtered->header;
+    if (events) return &events->header;
     return nullptr;
 }
 
@@ -302,9 +312,17 @@ Catalogue findSessions(const std::string& resultsDir, const std::string& skipDir
     return cat;
 }
 
-void readSessionRows(SessionFiles& s, std::vector<Problem>& problems) {
+void readSessionRows(SessionFiles& s, const std::string& resultsDir,
+                     std::vector<Problem>& problems) {
     if (s.general) readRowsFromDisk(*s.general, problems);
     if (s.filtered) readRowsFromDisk(*s.filtered, problems);
+    if (s.events && readRowsFromDisk(*s.events, problems))
+        for (EventRow& e : s.events->events.rows)
+            if (!e.clip.empty() &&
+                !platform::openForRead(platform::joinPath(resultsDir, e.clip)).valid()) {
+                problems.push_back({s.events->path, 0, "the clip " + e.clip + " is not there"});
+                e.clip.clear();
+            }
     for (ResultFile& b : s.bands) readRowsFromDisk(b, problems);
     for (ResultFile& r : s.raw) readRowsFromDisk(r, problems);
     // Roll-over parts continue the rows of the first part.

@@ -21,6 +21,7 @@ struct SessionFiles {
     std::vector<ResultFile> octaveLeq;  // likewise for the octave Leq file
     std::vector<ResultFile> bands;      // one per band, low to high
     std::optional<ResultFile> filtered;
+    std::optional<ResultFile> events;     // noise events
     std::vector<ResultFile> raw;          // hourly level files computed from the audio
     std::vector<std::string> unused;      // files of the session with other settings, not shown
     std::vector<std::string> earlierRun;  // files an earlier run of the session left, not used
@@ -43,7 +44,9 @@ struct Catalogue {
 Catalogue findSessions(const std::string& resultsDir, const std::string& skipDir,
                        std::vector<Problem>& problems);
 
-// Reads the rows of every file of the session.
-void readSessionRows(SessionFiles& session, std::vector<Problem>& problems);
+// Reads the rows of every file of the session. An event's clip that is not in resultsDir is a
+// problem, and the event is shown without it.
+void readSessionRows(SessionFiles& session, const std::string& resultsDir,
+                     std::vector<Problem>& problems);
 
 }  // namespace orv_report

@@ -212,11 +212,23 @@ constexpr const char* kChartScript = R"JS(
         ctx.fillRect(x0, area.y, Math.max(1, x1 - x0), area.h);
       });
     }
+    // Events: a mark on the Leq line at each one's maximum, on the row that holds it (a
+    // mark must sit on a point of the data shown); a click plays its clip.
+    function play(a) { var p = document.getElementById(a.clip); if (p) { p.scrollIntoView({ block: 'center' }); p.play(); } }
+    function marks() {
+      return (D.events || []).map(function (e) {
+        var L = shown[2], x = L.o + Math.floor((e[0] - L.o) / L.b) * L.b;
+        if (L === overview || x < shown[0] || e[0] >= shown[1]) L = overview, x = L.o + Math.floor((e[0] - L.o) / L.b) * L.b;
+        var m = { series: D.names[0], x: x, shortText: '\u25bc', text: e[1], cssClass: 'orv-event' };
+        if (e[2]) { m.clip = e[2]; m.clickHandler = play; }
+        return m;
+      });
+    }
     var busy = false;
     function refresh(g) {
       var w = g.xAxisRange(), L = levelFor(w[0], w[1]);
       if (shown && L === shown[2] && w[0] >= shown[0] && w[1] <= shown[1]) return;
-      busy = true; g.updateOptions({ file: data(w[0], w[1]) }); busy = false;
+      busy = true; g.updateOptions({ file: data(w[0], w[1]) }); g.setAnnotations(marks()); busy = false;
     }
     var g = new Dygraph(document.getElementById(id), data(-Infinity, Infinity), {
       labels: ['Time'].concat(D.names), customBars: true, stepPlot: true, labelsUTC: true,
@@ -226,6 +238,7 @@ constexpr const char* kChartScript = R"JS(
       zoomCallback: function () { refresh(g); },
       drawCallback: function (g, initial) { if (!initial && !busy) setTimeout(function () { refresh(g); }, 0); }
     });
+    if (D.events && D.events.length) g.setAnnotations(marks());
     window.orvCharts.push({ graph: g, data: D, level: function () { return shown[2].b / 1000; } });
   };
 })();
@@ -368,8 +381,23 @@ std::string zoomChartHtml(const SessionReport& s) {
     for (const TimeRange& r : s.quality.errors.ranges) span(r.from, r.to, "errors");
     for (const ExclusionUse& e : s.exclusions)
         if (e.insideMinutes > 0) span(e.exclusion.from, e.exclusion.to, "excluded");
+    data += "],events:[";
+    if (s.events)
+        for (std::size_t i = 0; i < s.events->events.size(); ++i) {
+            const EventFigure& e = s.events->events[i];
+            data.append(i ? ",[" : "[")
+                .append(std::to_string(unixMs(e.maxAt / 10) + e.maxAt % 10 * 100))
+                .append(",")
+                .append(jsString(formatTenths(e.maxAt) + " " + s.events->lmax + " " +
+                                 formatFigure(e.lmax)))
+                .append(",\"")
+                .append(e.clip.empty() ? "" : "clip-" + std::to_string(i))
+                .append("\"]");
+        }
     data += "]}";
-    std::string html = "<style>";
+    std::string html =
+        "<style>.orv-event{cursor:pointer;color:#7a1fa2!important;border-color:#7a1fa2!important;"
+        "background:#fff}</style><style>";
     return html.append(kDygraphsStyle)
         .append("</style><script>")
         .append(kDygraphsScript)

@@ -1,0 +1,37 @@
+#include "processing/session_events.h"
+
+#include "level_library/fweight.h"
+#include "results/event_clips.h"
+
+namespace orv {
+
+SessionEvents::SessionEvents(const ProcessingSettings& settings, const SessionRecord& session,
+                             EventResultsWriter& file, std::string sessionFileName, RunResults& run,
+                             bool nameWaveFiles)
+    : settings_(settings),
+      session_(session),
+      file_(file),
+      name_(std::move(sessionFileName)),
+      run_(run),
+      useC_(settings.generalWeighting == SlmLibrary::FWeight::C),
+      detector_(settings.eventThresholdDb, settings.eventMinSeconds) {
+    if (session.waveFileCount() == 0) return;
+    std::string quiet;
+    platform::Console silent(&quiet);
+    audio_.emplace(session, nameWaveFiles ? run.out : silent);
+}
+
+void SessionEvents::finish() {
+    detector_.finish();
+    std::vector<NoiseEvent>& events = detector_.events();
+    ClipSummary clips;
+    if (audio_) {
+        clips = EventClips::write(events, *audio_, session_.sessionPath, settings_.eventClipsPerDay,
+                                  settings_.outputDir, name_, run_);
+    }
+    file_.writeRows(events);
+    run_.out.print("MSG: %zu noise events, %u audio clips (%.1f MB)\r\n", events.size(),
+                   clips.clips, static_cast<double>(clips.bytes) / 1e6);
+}
+
+}  // namespace orv
