@@ -178,7 +178,7 @@ TEST(Lanes, EachLaneIsItsBandPass) {
 
 // The statistics kernel on every path this processor has, against the definition in double
 // precision applied to band frames (from float and double lanes), four or eight lanes, the
-// frames in pieces of odd sizes: the kernel sums blocks of eight squares in float, within
+// frames in pieces of odd sizes: the kernel sums blocks of up to sixteen squares in float, within
 // 1e-7 (5e-7 dB). For the peak search it lists stretches of at most eight frames that hold
 // every frame where a lane reaches its threshold, and only such stretches.
 TEST(Kernels, StatisticsFollowTheirDefinition) {
@@ -193,12 +193,9 @@ TEST(Kernels, StatisticsFollowTheirDefinition) {
     const std::vector<double> coefD(coef.begin(), coef.end()), gainD(gain.begin(), gain.end()),
         xd(in, in + kFrames);
     const double alpha = 0.01;
-    double weights[9];
-    float weightsF[8];
-    for (int j = 0; j <= 8; ++j) {
-        weights[j] = (j < 8 ? alpha : 1.0) * std::pow(1.0 - alpha, j < 8 ? 7 - j : 8);
-        if (j < 8) weightsF[j] = static_cast<float>(weights[j]);
-    }
+    float weightsF[16];
+    for (int j = 0; j < 16; ++j)
+        weightsF[j] = static_cast<float>(alpha * std::pow(1.0 - alpha, 15 - j));
     for (const KernelTable* table : {&genericKernels(), avx2Kernels()}) {
         if (table == nullptr) continue;
         for (int precision = 0; precision < 2; ++precision) {
@@ -223,8 +220,19 @@ TEST(Kernels, StatisticsFollowTheirDefinition) {
                 std::fill(mx, mx + 8, -1.0);
                 std::fill(mn, mn + 8, 1e9);
                 std::vector<std::uint32_t> stretches;
-                LevelRun run{e,       y,        mx,    mn,      mag,     alpha,
-                             weights, weightsF, reach, nullptr, nullptr, lanes};
+                LevelRun run{e,
+                             y,
+                             mx,
+                             mn,
+                             mag,
+                             alpha,
+                             std::pow(1.0 - alpha, 8),
+                             std::pow(1.0 - alpha, 16),
+                             weightsF,
+                             reach,
+                             nullptr,
+                             nullptr,
+                             lanes};
                 for (std::size_t i = 0, piece = 5; i < kFrames; i += piece, piece += 59) {
                     const std::size_t n = std::min(piece, kFrames - i);
                     std::vector<std::uint32_t> found(2 * (n / 8 + 1));

@@ -66,12 +66,12 @@ BandLevels<W>::BandLevels(unsigned twCode, double rate, double inputRate,
     periodSamples_ = static_cast<std::size_t>(std::lround(0.1 * inputRate / factor));
     if (code_ != TWeight::N) alpha_ = -std::expm1(-1.0 / (TWeight::timeConstant(code_) * rate));
     double decay = 1.0;
-    for (std::size_t j = 8; j-- > 0;) {
-        weights_[j] = alpha_ * decay;
+    for (std::size_t j = weightsF_.size(); j-- > 0;) {
+        weightsF_[j] = static_cast<float>(alpha_ * decay);
         decay *= 1.0 - alpha_;
+        if (j == 8) keep8_ = decay;
     }
-    weights_[8] = decay;
-    for (std::size_t j = 0; j < 8; ++j) weightsF_[j] = static_cast<float>(weights_[j]);
+    keep16_ = decay;
     lowHalfOnly_ = true;
     for (std::size_t l = 0; l < W; ++l) {
         if (l >= 4 && lanes[l].active) lowHalfOnly_ = false;
@@ -188,10 +188,19 @@ void BandLevels<W>::processFast(const float* frames, std::size_t count) {
     if (candidates_.size() < room) candidates_.resize(room);
     candidateCount_ = 0;
     // Groups whose lanes 4..7 are unused need half the work.
-    LevelRun run{energy_.data(),     tw_.data(),       max_.data(),
-                 min_.data(),        magnitude.data(), alpha_,
-                 weights_.data(),    weightsF_.data(), reach.data(),
-                 candidates_.data(), &candidateCount_, lowHalfOnly_ ? 4U : 8U};
+    LevelRun run{energy_.data(),
+                 tw_.data(),
+                 max_.data(),
+                 min_.data(),
+                 magnitude.data(),
+                 alpha_,
+                 keep8_,
+                 keep16_,
+                 weightsF_.data(),
+                 reach.data(),
+                 candidates_.data(),
+                 &candidateCount_,
+                 lowHalfOnly_ ? 4U : 8U};
     std::size_t i = 0;
     while (i < count) {
         const std::size_t n = std::min(count - i, tickSamples_ - tickPhase_);

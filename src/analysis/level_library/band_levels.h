@@ -89,10 +89,11 @@ private:
     unsigned code_ = 0;
     double rate_ = 1.0;
     double alpha_ = 0.0;
-    std::array<double, 9> weights_{};  // of eight frames (LevelRun)
-    std::array<float, 8> weightsF_{};
-    std::size_t tickSamples_ = 1;    // 10 ms
-    std::size_t periodSamples_ = 1;  // 100 ms (N)
+    double keep8_ = 1.0;                // (1 - alpha)^8 (LevelRun)
+    double keep16_ = 1.0;               // (1 - alpha)^16
+    std::array<float, 16> weightsF_{};  // of sixteen frames (LevelRun)
+    std::size_t tickSamples_ = 1;       // 10 ms
+    std::size_t periodSamples_ = 1;     // 100 ms (N)
     std::array<bool, W> active_{};
     std::array<bool, W> interpolate_{};
     bool anyInterpolated_ = false;

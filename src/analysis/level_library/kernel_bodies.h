@@ -215,10 +215,13 @@ struct LaneVec<double> {
 // Statistics of H four-lane halves of n eight-float frames (lanes 0 .. 4H - 1): energy,
 // time weighting y = (1 - a) y + a p and its extremes, largest magnitude (all eight lanes).
 //
-// Eight frames at a time: y after the block is (1 - a)^8 y + sum_j a (1 - a)^(7 - j) p_j,
-// independent sums instead of a chain of eight dependent steps. Within the block y stays
-// between (1 - a)^8 y and y + a sum_j p_j (p >= 0); only when that range reaches beyond the
-// extremes so far are the block's levels computed one by one to update them.
+// Blocks of sixteen frames (then one of eight, then frame by frame): y after a block of B
+// frames is (1 - a)^B y + sum_j a (1 - a)^(B - 1 - j) p_j, independent sums instead of a chain
+// of dependent steps. Within the block y stays between (1 - a)^B y and y + a sum_j p_j
+// (p >= 0); only when that range reaches beyond the extremes so far are the block's levels
+// computed one by one to update them. Magnitudes are compared as squares: the rounded
+// square of a float grows with its magnitude (adjacent floats have different squares), and
+// the square root of the rounded square of a float is its magnitude exactly.
 // Squares of lanes 4h .. 4h + 3 of the frame at f.
 [[gnu::always_inline]] ORV_KERNEL_TARGET inline void squares(const float* f, std::size_t h,
                                                              V4d& p) {
@@ -227,16 +230,6 @@ struct LaneVec<double> {
     V4d d;
     ORV_WIDEN(d, part);
     p = d * d;
-}
-
-// mag = max(mag, |frame at f|).
-[[gnu::always_inline]] ORV_KERNEL_TARGET inline void largest(const float* f, V8f& mag) {
-    V8i bits;
-    __builtin_memcpy(&bits, f, sizeof bits);
-    bits &= V8i{} + 0x7fffffff;
-    V8f av;
-    __builtin_memcpy(&av, &bits, sizeof av);
-    ORV_MAX_F(mag, av);
 }
 
 // One frame's time weighting the direct way, and its extremes; p receives the squares.
@@ -251,17 +244,21 @@ struct LaneVec<double> {
 }
 
 [[gnu::always_inline]] ORV_KERNEL_TARGET inline bool anyBit(const V8i& v) {
+#if defined(ORV_ANY_SET_F)
+    return ORV_ANY_SET_F(v);
+#else
     V4l wide;
     __builtin_memcpy(&wide, &v, sizeof wide);
     return ((wide[0] | wide[1]) | (wide[2] | wide[3])) != 0;
+#endif
 }
 
-// Records frames first .. first + count - 1 for the peak search when their largest
-// magnitudes bm reach a lane's threshold.
-[[gnu::always_inline]] ORV_KERNEL_TARGET inline void candidate(const LevelRun& r, const V8f& bm,
-                                                               const V8f& reach, std::size_t first,
+// Records frames first .. first + count - 1 for the peak search when their largest squares
+// top reach a lane's squared threshold.
+[[gnu::always_inline]] ORV_KERNEL_TARGET inline void candidate(const LevelRun& r, const V8f& top,
+                                                               const V8f& reach2, std::size_t first,
                                                                std::size_t count) {
-    const V8i hit = bm >= reach;
+    const V8i hit = top >= reach2;
     if (anyBit(hit)) {
         r.candidates[2 * *r.candidateCount] = static_cast<std::uint32_t>(first);
         r.candidates[2 * *r.candidateCount + 1] = static_cast<std::uint32_t>(count);
@@ -269,11 +266,83 @@ struct LaneVec<double> {
     }
 }
 
+// Sums of one block of B frames (16 or 8) in single precision (each square within 6e-8 of
+// its exact value): sum, weighted sum, and for each eight frames the largest squares,
+// checked against the squared thresholds of the peak search.
+template <std::size_t B>
+[[gnu::always_inline]] ORV_KERNEL_TARGET inline void blockSums(const float* f, std::size_t first,
+                                                               const LevelRun& r, const V8f& reach2,
+                                                               V8f& peak2, V8f& sumB, V8f& accB) {
+    const float* cf = r.weightsF + (16 - B);
+    V8f sum[4] = {}, acc[4] = {}, top[B / 8] = {};
+#pragma GCC unroll 16
+    for (std::size_t j = 0; j < B; ++j) {
+        V8f x;
+        __builtin_memcpy(&x, f + j * 8, sizeof x);
+        const V8f p = x * x;
+        sum[j % 4] += p;
+        acc[j % 4] += cf[j] * p;
+        ORV_MAX_F(top[j / 8], p);
+    }
+#pragma GCC unroll 2
+    for (std::size_t q = 0; q < B / 8; ++q) {
+        candidate(r, top[q], reach2, first + 8 * q, 8);
+        ORV_MAX_F(peak2, top[q]);
+    }
+    sumB = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+    accB = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+}
+
+// The levels of H four-lane halves over the frames f .. f + count - 1 of a block whose
+// sums are sumB and accB, keepB = (1 - a)^count: the whole block at once when its levels
+// cannot reach beyond the extremes so far, else frame by frame.
+template <std::size_t H>
+[[gnu::always_inline]] ORV_KERNEL_TARGET inline void blockLevels(const float* f, std::size_t count,
+                                                                 const V8f& sumB, const V8f& accB,
+                                                                 double keepB, const V4d& a,
+                                                                 const V4d& keep1, V4d* e, V4d* y,
+                                                                 V4d* mx, V4d* mn) {
+    // The float sums, slightly widened where they bound the levels.
+    constexpr double kSlack = 1.0 + 1.0 / 65536.0;
+    const V4d keep = keepB - V4d{};
+    V4d total[H], weighted[H];
+    V4l inside = ~V4l{};
+#pragma GCC unroll 2
+    for (std::size_t h = 0; h < H; ++h) {
+        V4f part;
+        __builtin_memcpy(&part, reinterpret_cast<const float*>(&sumB) + 4 * h, sizeof part);
+        ORV_WIDEN(total[h], part);
+        __builtin_memcpy(&part, reinterpret_cast<const float*>(&accB) + 4 * h, sizeof part);
+        ORV_WIDEN(weighted[h], part);
+        // NaN is not inside: the direct way then carries it into the extremes.
+        inside &= (y[h] + (a * kSlack) * total[h] <= mx[h]) & (keep * y[h] >= mn[h]);
+    }
+    if (ORV_ALL_SET(inside)) {
+#pragma GCC unroll 2
+        for (std::size_t h = 0; h < H; ++h) {
+            e[h] += total[h];
+            y[h] = keep * y[h] + weighted[h];
+        }
+        return;
+    }
+#pragma GCC unroll 2
+    for (std::size_t h = 0; h < H; ++h) {
+        for (std::size_t j = 0; j < count; ++j) {
+            V4d p;
+            weigh(f + j * 8, h, a, keep1, y[h], mx[h], mn[h], p);
+            e[h] += p;
+        }
+    }
+}
+
+// Two passes over at most kLevelChunk frames at a time: the blocks' sums in single
+// precision, then the levels in double precision block by block, each with few vectors live.
+constexpr std::size_t kLevelChunk = 512;
+
 template <std::size_t H>
 [[gnu::always_inline]] ORV_KERNEL_TARGET inline void levelsRun(const float* frames, std::size_t n,
                                                                const LevelRun& r) {
     V4d e[H], y[H], mx[H], mn[H];
-    V8f mag;
 #pragma GCC unroll 2
     for (std::size_t h = 0; h < H; ++h) {
         __builtin_memcpy(&e[h], r.energy + 4 * h, sizeof(V4d));
@@ -281,75 +350,51 @@ template <std::size_t H>
         __builtin_memcpy(&mx[h], r.maxima + 4 * h, sizeof(V4d));
         __builtin_memcpy(&mn[h], r.minima + 4 * h, sizeof(V4d));
     }
-    __builtin_memcpy(&mag, r.magnitude, sizeof mag);
     V8f reach;
     __builtin_memcpy(&reach, r.reach, sizeof reach);
+    const V8f reach2 = reach * reach;
+    V8f peak2 = {};
     const V4d a = r.alpha - V4d{};
-    const V4d keep = (1.0 - r.alpha) - V4d{};
-    const V4d keep8 = r.weights[8] - V4d{};
-    // The sums of a block in single precision (they cover eight squares, each within
-    // 6e-8 of its exact value), slightly widened where they bound the levels.
-    const float* cf = r.weightsF;
-    constexpr double kSlack = 1.0 + 1.0 / 65536.0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const float* f = frames + i * 8;
-        V8f sum[2] = {}, acc[2] = {}, bm = {};
-#pragma GCC unroll 8
-        for (std::size_t j = 0; j < 8; ++j) {
-            largest(f + j * 8, bm);
-            V8f x;
-            __builtin_memcpy(&x, f + j * 8, sizeof x);
-            const V8f p = x * x;
-            sum[j % 2] += p;
-            acc[j % 2] += cf[j] * p;
+    const V4d keep1 = (1.0 - r.alpha) - V4d{};
+    V8f sums[kLevelChunk / 8], accs[kLevelChunk / 8];
+    for (std::size_t start = 0; start < n; start += kLevelChunk) {
+        const std::size_t m = n - start < kLevelChunk ? n - start : kLevelChunk;
+        const float* f = frames + start * 8;
+        std::size_t blocks16 = m / 16;
+        const bool block8 = m % 16 >= 8;
+        for (std::size_t b = 0; b < blocks16; ++b) {
+            blockSums<16>(f + b * 128, start + b * 16, r, reach2, peak2, sums[b], accs[b]);
         }
-        ORV_MAX_F(mag, bm);
-        candidate(r, bm, reach, i, 8);
-        const V8f sum8 = sum[0] + sum[1];
-        const V8f acc8 = acc[0] + acc[1];
-        V4d total[H], weighted[H];
-        V4l inside = ~V4l{};
-#pragma GCC unroll 2
-        for (std::size_t h = 0; h < H; ++h) {
-            V4f part;
-            __builtin_memcpy(&part, reinterpret_cast<const float*>(&sum8) + 4 * h, sizeof part);
-            ORV_WIDEN(total[h], part);
-            __builtin_memcpy(&part, reinterpret_cast<const float*>(&acc8) + 4 * h, sizeof part);
-            ORV_WIDEN(weighted[h], part);
-            // NaN is not inside: the direct way then carries it into the extremes.
-            inside &= (y[h] + (a * kSlack) * total[h] <= mx[h]) & (keep8 * y[h] >= mn[h]);
+        if (block8) {
+            blockSums<8>(f + blocks16 * 128, start + blocks16 * 16, r, reach2, peak2,
+                         sums[blocks16], accs[blocks16]);
         }
-        if (!ORV_ALL_SET(inside)) {
+        for (std::size_t b = 0; b < blocks16; ++b) {
+            blockLevels<H>(f + b * 128, 16, sums[b], accs[b], r.keep16, a, keep1, e, y, mx, mn);
+        }
+        std::size_t i = blocks16 * 16;
+        if (block8) {
+            blockLevels<H>(f + i * 8, 8, sums[blocks16], accs[blocks16], r.keep8, a, keep1, e, y,
+                           mx, mn);
+            i += 8;
+        }
+        if (i < m) {
+            V8f top = {};
+            for (std::size_t k = i; k < m; ++k) {
+                V8f x;
+                __builtin_memcpy(&x, f + k * 8, sizeof x);
+                const V8f square = x * x;
+                ORV_MAX_F(top, square);
 #pragma GCC unroll 2
-            for (std::size_t h = 0; h < H; ++h) {
-                for (std::size_t j = 0; j < 8; ++j) {
+                for (std::size_t h = 0; h < H; ++h) {
                     V4d p;
-                    weigh(f + j * 8, h, a, keep, y[h], mx[h], mn[h], p);
+                    weigh(f + k * 8, h, a, keep1, y[h], mx[h], mn[h], p);
                     e[h] += p;
                 }
             }
-        } else {
-#pragma GCC unroll 2
-            for (std::size_t h = 0; h < H; ++h) {
-                e[h] += total[h];
-                y[h] = keep8 * y[h] + weighted[h];
-            }
+            ORV_MAX_F(peak2, top);
+            candidate(r, top, reach2, start + i, m - i);
         }
-    }
-    if (i < n) {
-        V8f bm = {};
-        for (std::size_t k = i; k < n; ++k) {
-            largest(frames + k * 8, bm);
-#pragma GCC unroll 2
-            for (std::size_t h = 0; h < H; ++h) {
-                V4d p;
-                weigh(frames + k * 8, h, a, keep, y[h], mx[h], mn[h], p);
-                e[h] += p;
-            }
-        }
-        ORV_MAX_F(mag, bm);
-        candidate(r, bm, reach, i, n - i);
     }
 #pragma GCC unroll 2
     for (std::size_t h = 0; h < H; ++h) {
@@ -358,6 +403,15 @@ template <std::size_t H>
         __builtin_memcpy(r.maxima + 4 * h, &mx[h], sizeof(V4d));
         __builtin_memcpy(r.minima + 4 * h, &mn[h], sizeof(V4d));
     }
+    V8f mag;
+    __builtin_memcpy(&mag, r.magnitude, sizeof mag);
+    V8f top;
+#if defined(ORV_SQRT_F)
+    top = ORV_SQRT_F(peak2);
+#else
+    for (std::size_t l = 0; l < 8; ++l) top[l] = __builtin_sqrtf(peak2[l]);
+#endif
+    ORV_MAX_F(mag, top);
     __builtin_memcpy(r.magnitude, &mag, sizeof mag);
 }
 

@@ -131,7 +131,8 @@ inline V2d widenPair(const V4f& v, std::size_t q) {
 }
 
 // Statistics (levelsRun) of H four-lane halves, each as two pairs of doubles; the largest
-// magnitudes and the search stretches of all eight lanes.
+// magnitudes (as squares) and the search stretches of all eight lanes. Blocks of sixteen
+// frames, then one of eight, then frame by frame, as levelsRun.
 template <std::size_t H>
 inline void levelsNarrow(const float* frames, std::size_t n, const LevelRun& r) {
     V2d e[2][2], y[2][2], mx[2][2], mn[2][2];
@@ -141,24 +142,12 @@ inline void levelsNarrow(const float* frames, std::size_t n, const LevelRun& r) 
         __builtin_memcpy(mx[h], r.maxima + 4 * h, sizeof mx[h]);
         __builtin_memcpy(mn[h], r.minima + 4 * h, sizeof mn[h]);
     }
-    V4f mag[2], reach[2];
-    __builtin_memcpy(mag, r.magnitude, sizeof mag);
-    __builtin_memcpy(reach, r.reach, sizeof reach);
+    V4f peak2[2] = {}, reach2[2];
+    __builtin_memcpy(reach2, r.reach, sizeof reach2);
+    for (std::size_t q = 0; q < 2; ++q) reach2[q] *= reach2[q];
     const V2d a = r.alpha - V2d{};
     const V2d keep = (1.0 - r.alpha) - V2d{};
-    const V2d keep8 = r.weights[8] - V2d{};
     constexpr double kSlack = 1.0 + 1.0 / 65536.0;  // as levelsRun
-    const V4i noSign = V4i{} + 0x7fffffff;
-    auto magnitudes = [&](const float* f, V4f(&bm)[2]) {
-        for (std::size_t q = 0; q < 2; ++q) {
-            V4i bits;
-            __builtin_memcpy(&bits, f + 4 * q, sizeof bits);
-            bits &= noSign;
-            V4f av;
-            __builtin_memcpy(&av, &bits, sizeof av);
-            bm[q] = __builtin_ia32_maxps(bm[q], av);
-        }
-    };
     auto direct = [&](const float* f) {
         for (std::size_t h = 0; h < H; ++h) {
             V4f part;
@@ -173,38 +162,45 @@ inline void levelsNarrow(const float* frames, std::size_t n, const LevelRun& r) 
             }
         }
     };
-    auto candidate = [&](const V4f(&bm)[2], std::size_t first, std::size_t count) {
-        for (std::size_t q = 0; q < 2; ++q) mag[q] = __builtin_ia32_maxps(mag[q], bm[q]);
-        const V4i hit = (bm[0] >= reach[0]) | (bm[1] >= reach[1]);
+    auto candidate = [&](const V4f(&top)[2], std::size_t first, std::size_t count) {
+        for (std::size_t q = 0; q < 2; ++q) peak2[q] = __builtin_ia32_maxps(peak2[q], top[q]);
+        const V4i hit = (top[0] >= reach2[0]) | (top[1] >= reach2[1]);
         if ((hit[0] | hit[1] | hit[2] | hit[3]) != 0) {
             r.candidates[2 * *r.candidateCount] = static_cast<std::uint32_t>(first);
             r.candidates[2 * *r.candidateCount + 1] = static_cast<std::uint32_t>(count);
             ++*r.candidateCount;
         }
     };
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const float* f = frames + i * 8;
-        V4f sum[2] = {}, acc[2] = {}, bm[2] = {};
-        for (std::size_t j = 0; j < 8; ++j) {
-            magnitudes(f + j * 8, bm);
-            for (std::size_t h = 0; h < H; ++h) {
-                V4f x;
-                __builtin_memcpy(&x, f + j * 8 + 4 * h, sizeof x);
-                const V4f p = x * x;
-                sum[h] += p;
-                acc[h] += r.weightsF[j] * p;
+    auto block = [&](const float* f, std::size_t first, std::size_t count, double keepBlock) {
+        const float* cf = r.weightsF + (16 - count);
+        V4f sum[2][2] = {}, acc[2][2] = {};
+        for (std::size_t half = 0; half < count / 8; ++half) {
+            V4f top[2] = {};
+            for (std::size_t j = 8 * half; j < 8 * half + 8; ++j) {
+                for (std::size_t q = 0; q < 2; ++q) {
+                    V4f x;
+                    __builtin_memcpy(&x, f + j * 8 + 4 * q, sizeof x);
+                    const V4f p = x * x;
+                    top[q] = __builtin_ia32_maxps(top[q], p);
+                    if (q < H) {
+                        sum[q][j % 2] += p;
+                        acc[q][j % 2] += cf[j] * p;
+                    }
+                }
             }
+            candidate(top, first + 8 * half, 8);
         }
-        candidate(bm, i, 8);
+        const V2d keepB = keepBlock - V2d{};
         bool inside = true;
         V2d total[2][2], weighted[2][2];
         for (std::size_t h = 0; h < H; ++h) {
+            const V4f s = sum[h][0] + sum[h][1];
+            const V4f w = acc[h][0] + acc[h][1];
             for (std::size_t q = 0; q < 2; ++q) {
-                total[h][q] = widenPair(sum[h], q);
-                weighted[h][q] = widenPair(acc[h], q);
+                total[h][q] = widenPair(s, q);
+                weighted[h][q] = widenPair(w, q);
                 const V2l in = (y[h][q] + (a * kSlack) * total[h][q] <= mx[h][q]) &
-                               (keep8 * y[h][q] >= mn[h][q]);
+                               (keepB * y[h][q] >= mn[h][q]);
                 inside = inside && (in[0] & in[1]) == -1;
             }
         }
@@ -212,20 +208,30 @@ inline void levelsNarrow(const float* frames, std::size_t n, const LevelRun& r) 
             for (std::size_t h = 0; h < H; ++h) {
                 for (std::size_t q = 0; q < 2; ++q) {
                     e[h][q] += total[h][q];
-                    y[h][q] = keep8 * y[h][q] + weighted[h][q];
+                    y[h][q] = keepB * y[h][q] + weighted[h][q];
                 }
             }
         } else {
-            for (std::size_t j = 0; j < 8; ++j) direct(f + j * 8);
+            for (std::size_t j = 0; j < count; ++j) direct(f + j * 8);
         }
+    };
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) block(frames + i * 8, i, 16, r.keep16);
+    if (i + 8 <= n) {
+        block(frames + i * 8, i, 8, r.keep8);
+        i += 8;
     }
     if (i < n) {
-        V4f bm[2] = {};
+        V4f top[2] = {};
         for (std::size_t k = i; k < n; ++k) {
-            magnitudes(frames + k * 8, bm);
+            for (std::size_t q = 0; q < 2; ++q) {
+                V4f x;
+                __builtin_memcpy(&x, frames + k * 8 + 4 * q, sizeof x);
+                top[q] = __builtin_ia32_maxps(top[q], x * x);
+            }
             direct(frames + k * 8);
         }
-        candidate(bm, i, n - i);
+        candidate(top, i, n - i);
     }
     for (std::size_t h = 0; h < H; ++h) {
         __builtin_memcpy(r.energy + 4 * h, e[h], sizeof e[h]);
@@ -233,7 +239,10 @@ inline void levelsNarrow(const float* frames, std::size_t n, const LevelRun& r) 
         __builtin_memcpy(r.maxima + 4 * h, mx[h], sizeof mx[h]);
         __builtin_memcpy(r.minima + 4 * h, mn[h], sizeof mn[h]);
     }
-    __builtin_memcpy(r.magnitude, mag, sizeof mag);
+    for (std::size_t l = 0; l < 8; ++l) {
+        const float m = __builtin_sqrtf(peak2[l / 4][l % 4]);
+        r.magnitude[l] = r.magnitude[l] > m ? r.magnitude[l] : m;
+    }
 }
 
 inline void levelsNarrowEntry(const float* frames, std::size_t n, const LevelRun& r) {

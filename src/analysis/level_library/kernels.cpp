@@ -113,6 +113,8 @@ constexpr bool kIirBlocks = true;
 #define ORV_BROADCAST_LOAD(out, p) ((out) = __builtin_ia32_vbroadcastsd256(p))
 #define ORV_BROADCAST_F(out, v, k) ((out) = __builtin_shuffle((v), V8i{} + static_cast<int>(k)))
 #define ORV_ALL_SET(v) (__builtin_ia32_movmskpd256(reinterpret_cast<V4d>(v)) == 0xf)
+#define ORV_ANY_SET_F(v) (__builtin_ia32_movmskps256(reinterpret_cast<V8f>(v)) != 0)
+#define ORV_SQRT_F(v) __builtin_ia32_sqrtps256(v)
 #define ORV_WIDEN(out, v) ((out) = __builtin_ia32_cvtps2pd256(v))
 #define ORV_NARROW(out, v) ((out) = __builtin_ia32_cvtpd2ps256(v))
 #endif
@@ -132,6 +134,8 @@ const KernelTable kTable = {
 #undef ORV_BROADCAST_LOAD
 #undef ORV_BROADCAST_F
 #undef ORV_ALL_SET
+#undef ORV_ANY_SET_F
+#undef ORV_SQRT_F
 #undef ORV_WIDEN
 #undef ORV_NARROW
 #undef ORV_SELECT

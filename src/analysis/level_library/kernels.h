@@ -58,8 +58,9 @@ struct LevelRun {
     double* minima;
     float* magnitude;  // largest magnitude, max with what is there (all eight lanes)
     double alpha;
-    const double* weights;      // a (1 - a)^(7 - j) for j = 0 .. 7, then (1 - a)^8
-    const float* weightsF;      // the first eight as floats
+    double keep8;               // (1 - a)^8
+    double keep16;              // (1 - a)^16
+    const float* weightsF;      // a (1 - a)^(15 - j) for j = 0 .. 15
     const float* reach;         // eight thresholds (+inf: no search)
     std::uint32_t* candidates;  // pairs first, count; room for one per eight frames and one
     std::size_t* candidateCount;
