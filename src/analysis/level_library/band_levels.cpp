@@ -289,6 +289,25 @@ void BandLevels<W>::refinePeaks(const float* frames, std::size_t count,
         any = any || (interpolate_[l] && largest[l] >= threshold[l]);
     if (!any) begin = end;
     auto visit = [&](std::size_t j) {
+        if constexpr (W == 8) {
+            // Most frames have no lane at its threshold: all eight lanes in one test.
+            using V4f = float __attribute__((vector_size(16)));
+            using V4i = int __attribute__((vector_size(16)));
+            const float* f = j < kHistory ? &tail_[j * W] : frames + (j - kHistory) * W;
+            V4f v[2];
+            V4f t[2];
+            std::memcpy(v, f, sizeof v);
+            std::memcpy(t, threshold.data(), sizeof t);
+            V4i bits[2];
+            std::memcpy(bits, v, sizeof bits);
+            const V4i sign = V4i{} + 0x7fffffff;
+            for (V4i& b : bits) b &= sign;
+            std::memcpy(v, bits, sizeof v);
+            const V4i hit = (v[0] >= t[0]) | (v[1] >= t[1]);
+            std::uint64_t words[2];
+            std::memcpy(words, &hit, sizeof words);
+            if ((words[0] | words[1]) == 0) return;
+        }
         for (std::size_t l = 0; l < W; ++l) {
             if (std::fabs(x(j, l)) >= threshold[l]) interpolateAround(j, l);
         }

@@ -79,17 +79,21 @@ void LevelHistogram::addPower(double power) { addPowers(this, &power, nullptr, 1
 
 void LevelHistogram::addPowers(LevelHistogram* histograms, const double* powers, const bool* take,
                                std::size_t n) {
-    // The levels first, independent of each other, then the counts.
+    // The levels of the histograms that take one first, independent of each other, then the
+    // counts.
     constexpr std::size_t kBatch = 8;
     const LogTable& table = logTable();
     for (std::size_t start = 0; start < n; start += kBatch) {
         const std::size_t m = std::min(kBatch, n - start);
+        std::size_t which[kBatch];
+        std::size_t count = 0;
+        for (std::size_t i = start; i < start + m; ++i) {
+            if (take == nullptr || take[i]) which[count++] = i;
+        }
         double quick[kBatch];
-        for (std::size_t i = 0; i < m; ++i) quick[i] = quickDb(powers[start + i], table) * 10.0;
-        for (std::size_t i = 0; i < m; ++i) {
-            if (take == nullptr || take[start + i]) {
-                histograms[start + i].addPower(powers[start + i], quick[i]);
-            }
+        for (std::size_t k = 0; k < count; ++k) quick[k] = quickDb(powers[which[k]], table) * 10.0;
+        for (std::size_t k = 0; k < count; ++k) {
+            histograms[which[k]].addPower(powers[which[k]], quick[k]);
         }
     }
 }
