@@ -77,6 +77,10 @@ BandLevels<W>::BandLevels(unsigned twCode, double rate, double inputRate,
         if (l >= 4 && lanes[l].active) lowHalfOnly_ = false;
         active_[l] = lanes[l].active;
         interpolate_[l] = lanes[l].active && lanes[l].interpolatePeak;
+        const double edge = lanes[l].upperEdge > 0.0 ? std::min(lanes[l].upperEdge, rate / 4.0)
+                                                     : rate / 4.0;
+        const double theta = std::numbers::pi * edge / rate;
+        searchFraction_[l] = static_cast<float>(0.99 * (1.0 - theta * theta / 2.0));
         anyInterpolated_ = anyInterpolated_ || interpolate_[l];
         settleEnd_[l] = static_cast<std::uint64_t>(std::ceil(lanes[l].settleSeconds * rate));
         const auto prime =
@@ -177,11 +181,11 @@ void BandLevels<W>::finishPriming(std::size_t l) {
 template <std::size_t W>
 void BandLevels<W>::processFast(const float* frames, std::size_t count) {
     std::array<float, W> magnitude{};  // largest magnitude per lane in this call
-    // The peak search looks at no sample below 0.7 of the lane's peak so far: the kernel lists
-    // the stretches of frames that reach it.
+    // The peak search looks at no sample below its fraction of the lane's peak so far: the
+    // kernel lists the stretches of frames that reach it.
     std::array<float, W> reach{};
     for (std::size_t l = 0; l < W; ++l) {
-        reach[l] = interpolate_[l] ? 0.7F * std::max(truePeak_[l], peak_[l])
+        reach[l] = interpolate_[l] ? searchFraction_[l] * std::max(truePeak_[l], peak_[l])
                                    : std::numeric_limits<float>::infinity();
     }
     const std::size_t room = 2 * (count / 8 + count / tickSamples_ + 2);
@@ -253,13 +257,13 @@ void BandLevels<W>::refinePeaks(const float* frames, std::size_t count,
     auto x = [&](std::size_t j, std::size_t l) {
         return j < kHistory ? tail_[j * W + l] : frames[(j - kHistory) * W + l];
     };
-    // The crest is within half a sample of a sample at least cos(pi / 4) of it for content
-    // below a quarter of the rate: samples under 0.7 of the running peak need no look.
+    // Samples under the lane's fraction of the running peak lie next to no higher crest.
     std::array<float, W> best{};
     std::array<float, W> threshold{};
     for (std::size_t l = 0; l < W; ++l) {
         best[l] = std::max(truePeak_[l], peak_[l]);
-        threshold[l] = interpolate_[l] ? 0.7F * best[l] : std::numeric_limits<float>::infinity();
+        threshold[l] = interpolate_[l] ? searchFraction_[l] * best[l]
+                                       : std::numeric_limits<float>::infinity();
     }
     auto interpolateAround = [&](std::size_t j, std::size_t l) {
         using V4f = float __attribute__((vector_size(16)));
@@ -274,7 +278,7 @@ void BandLevels<W>::refinePeaks(const float* frames, std::size_t count,
         }
         for (std::size_t i = 0; i < 6; ++i) best[l] = std::max(best[l], std::fabs(s[i / 4][i % 4]));
         best[l] = std::max(best[l], std::fabs(x(j, l)));
-        threshold[l] = 0.7F * best[l];
+        threshold[l] = searchFraction_[l] * best[l];
     };
     // Only lanes whose largest magnitude reaches the threshold need a look at the frames:
     // the call's own frames (measured by the statistics kernel) and the ones waiting from

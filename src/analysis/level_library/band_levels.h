@@ -9,10 +9,14 @@
 //   taken every 10 ms of entered audio (100 per second; N: each 100 ms level once, which
 //   is the same distribution);
 // - Lpeak: largest absolute value of the signal. For lanes whose content lies below a
-//   quarter of their rate it is looked for between samples too: samples within 3 dB of the
-//   running peak are interpolated at quarter-sample offsets (8-tap Lanczos), which finds
-//   the crest within 0.2 dB (a plain sample peak can miss it by 20 log10(cos(pi f / rate)),
-//   1.25 dB at a band's mid frequency). Other lanes take the largest sample;
+//   quarter of their rate it is looked for between samples too: samples near the running
+//   peak are interpolated at quarter-sample offsets (8-tap Lanczos), which finds the crest
+//   within 0.2 dB (a plain sample peak can miss it by 20 log10(cos(pi f / rate)), 1.25 dB at
+//   a band's mid frequency). A crest A of a signal whose content lies below f_u rises at most
+//   A theta^2 / 2 above the samples within half a sample of it (theta = pi f_u / rate, from
+//   the bound (2 pi f_u)^2 A on the second derivative): only samples of at least
+//   0.99 (1 - theta^2 / 2) of the running peak are looked at (0.69 for a quarter of the
+//   rate, 0.88 for a band below 0.15 of it). Other lanes take the largest sample;
 // - short Leqs: one Leq per call that asks for it (beginCall / endCall).
 //
 // Warm-up. A lane counts every sample it is given, pre-roll included, from reset. For its
@@ -46,6 +50,9 @@ public:
         double primeSeconds = 0.0;
         // The lane's content lies below a quarter of its rate: find crests between samples.
         bool interpolatePeak = false;
+        // Upper edge of the lane's band (Hz), at most a quarter of the rate: how far from a
+        // sample a crest can rise (0: a quarter of the rate).
+        double upperEdge = 0.0;
     };
 
     BandLevels() = default;
@@ -96,6 +103,8 @@ private:
     std::size_t periodSamples_ = 1;     // 100 ms (N)
     std::array<bool, W> active_{};
     std::array<bool, W> interpolate_{};
+    // Samples below this fraction of the running peak cannot lie next to a higher crest.
+    std::array<float, W> searchFraction_{};
     bool anyInterpolated_ = false;
     bool lowHalfOnly_ = false;                  // lanes 4.. unused
     std::array<std::uint64_t, W> settleEnd_{};  // first sample after filter settling

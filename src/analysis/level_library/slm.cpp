@@ -18,6 +18,9 @@ namespace {
 constexpr double kRate = 48000.0;
 constexpr double kSettleDb = 40.0;  // filter transient left: 1 % in amplitude, < 0.1 dB
 constexpr std::size_t kDecimationGrid = std::size_t{1} << (OctaveFilter::kStages - 1);
+// Audio goes through the meter in pieces of at most 100 ms (a whole number of 10 ms steps of
+// every band's statistics): the buffers between the stages stay in the processor's caches.
+constexpr std::size_t kPiece = 4800;
 
 // Subnormal numbers in decaying filter states after silence cost a hundred times the
 // normal time on x86; flush them to zero while this meter processes, and restore the
@@ -147,8 +150,7 @@ Slm::Slm(double sampleRate, unsigned channels, std::size_t maxBlock)
     checkRate(sampleRate);
     if (channels != 1) throw std::invalid_argument("the level meter takes one channel");
     if (maxBlock == 0) throw std::invalid_argument("the level meter needs a block size");
-    weighted_.resize(maxBlock_);
-    auxBuffer_.resize(maxBlock_);
+    weighted_.resize(std::min(maxBlock_, kPiece));
 }
 
 Slm::~Slm() = default;
@@ -197,6 +199,7 @@ void Slm::initBank(OctaveFilter::Bank kind, unsigned tw, unsigned fw, unsigned f
             lanes[l].settleSeconds = bank->settle[b] - lanes[l].primeSeconds;
             const double upperEdge = fm * std::pow(10.0, 0.15 / OctaveFilter::bandsPerOctave(kind));
             lanes[l].interpolatePeak = upperEdge <= 0.25 * g.rate;
+            lanes[l].upperEdge = upperEdge;
         }
         bank->levels.emplace_back(tw, g.rate, kRate, lanes);
     }
@@ -228,6 +231,7 @@ void Slm::initAuxCh(unsigned filterType, const float corners[2], unsigned tw, un
         FWeight::settleSeconds(fw, kRate, kSettleDb) + design::settleSeconds(sos, kRate, kSettleDb);
     aux->settle = lane[0].settleSeconds + lane[0].primeSeconds;
     aux->levels = BandLevels<1>(tw, kRate, kRate, lane);
+    auxBuffer_.resize(weighted_.size());
     aux_ = std::move(aux);
     resetAll();
 }
@@ -304,8 +308,9 @@ void Slm::addSamples(const float* data, std::size_t n, std::size_t /*unused*/,
 }
 
 void Slm::processChunk(const float* data, std::size_t n, bool entering) {
-    for (std::size_t pos = 0; pos < n; pos += maxBlock_) {
-        const std::size_t m = std::min(maxBlock_, n - pos);
+    const std::size_t piece = weighted_.size();
+    for (std::size_t pos = 0; pos < n; pos += piece) {
+        const std::size_t m = std::min(piece, n - pos);
         const float* x = data + pos;
         if (bank_) {
             bank_->weight.Process(x, weighted_.data(), m);
