@@ -77,8 +77,8 @@ BandLevels<W>::BandLevels(unsigned twCode, double rate, double inputRate,
         if (l >= 4 && lanes[l].active) lowHalfOnly_ = false;
         active_[l] = lanes[l].active;
         interpolate_[l] = lanes[l].active && lanes[l].interpolatePeak;
-        const double edge = lanes[l].upperEdge > 0.0 ? std::min(lanes[l].upperEdge, rate / 4.0)
-                                                     : rate / 4.0;
+        const double edge =
+            lanes[l].upperEdge > 0.0 ? std::min(lanes[l].upperEdge, rate / 4.0) : rate / 4.0;
         const double theta = std::numbers::pi * edge / rate;
         searchFraction_[l] = static_cast<float>(0.99 * (1.0 - theta * theta / 2.0));
         anyInterpolated_ = anyInterpolated_ || interpolate_[l];
@@ -209,28 +209,17 @@ void BandLevels<W>::processFast(const float* frames, std::size_t count) {
     while (i < count) {
         const std::size_t n = std::min(count - i, tickSamples_ - tickPhase_);
         const float* f = frames + i * W;
+        const std::size_t before = candidateCount_;
+        run.candidates = candidates_.data() + 2 * before;
+        std::size_t added = 0;
+        run.candidateCount = &added;
         if constexpr (W == 8) {
-            const std::size_t before = candidateCount_;
-            run.candidates = candidates_.data() + 2 * before;
-            std::size_t added = 0;
-            run.candidateCount = &added;
             kernels().levels(f, n, run);
-            for (std::size_t c = 0; c < added; ++c) candidates_[2 * (before + c)] += i;
-            candidateCount_ = before + added;
         } else {
-            const double a = alpha_;
-            for (std::size_t k = 0; k < n; ++k) {
-                for (std::size_t l = 0; l < W; ++l) {
-                    const float v = f[k * W + l];
-                    const double p = static_cast<double>(v) * static_cast<double>(v);
-                    energy_[l] += p;
-                    magnitude[l] = std::max(magnitude[l], std::fabs(v));
-                    tw_[l] = (1.0 - a) * tw_[l] + a * p;
-                    max_[l] = std::max(max_[l], tw_[l]);
-                    min_[l] = std::min(min_[l], tw_[l]);
-                }
-            }
+            kernels().levelsSingle(f, n, run);
         }
+        for (std::size_t c = 0; c < added; ++c) candidates_[2 * (before + c)] += i;
+        candidateCount_ = before + added;
         for (std::size_t l = 0; l < W; ++l) hasExtremes_[l] = hasExtremes_[l] || active_[l];
         seen_ += n;
         count_ += n;
@@ -262,8 +251,8 @@ void BandLevels<W>::refinePeaks(const float* frames, std::size_t count,
     std::array<float, W> threshold{};
     for (std::size_t l = 0; l < W; ++l) {
         best[l] = std::max(truePeak_[l], peak_[l]);
-        threshold[l] = interpolate_[l] ? searchFraction_[l] * best[l]
-                                       : std::numeric_limits<float>::infinity();
+        threshold[l] =
+            interpolate_[l] ? searchFraction_[l] * best[l] : std::numeric_limits<float>::infinity();
     }
     auto interpolateAround = [&](std::size_t j, std::size_t l) {
         using V4f = float __attribute__((vector_size(16)));
@@ -318,16 +307,12 @@ void BandLevels<W>::refinePeaks(const float* frames, std::size_t count,
     };
     std::size_t j = begin;
     for (; j < std::min(end, kHistory); ++j) visit(j);
-    if constexpr (W == 8) {
-        // The call's frames: only the stretches the statistics kernel found reaching the
-        // threshold the call started with (the threshold only rises).
-        for (std::size_t c = 0; c < candidateCount_ && j < end; ++c) {
-            const std::size_t first = kHistory + candidates_[2 * c];
-            const std::size_t last = std::min(end, first + candidates_[2 * c + 1]);
-            for (j = std::max(j, first); j < last; ++j) visit(j);
-        }
-    } else {
-        for (; j < end; ++j) visit(j);
+    // The call's frames: only the stretches the statistics kernel found reaching the
+    // threshold the call started with (the threshold only rises).
+    for (std::size_t c = 0; c < candidateCount_ && j < end; ++c) {
+        const std::size_t first = kHistory + candidates_[2 * c];
+        const std::size_t last = std::min(end, first + candidates_[2 * c + 1]);
+        for (j = std::max(j, first); j < last; ++j) visit(j);
     }
     for (std::size_t l = 0; l < W; ++l) {
         if (interpolate_[l]) truePeak_[l] = best[l];

@@ -41,19 +41,22 @@
 
 namespace SlmLibrary {
 
+// Set-up of one lane of BandLevels.
+struct BandLaneSetup {
+    bool active = false;
+    double settleSeconds = 0.0;
+    double primeSeconds = 0.0;
+    // The lane's content lies below a quarter of its rate: find crests between samples.
+    bool interpolatePeak = false;
+    // Upper edge of the lane's band (Hz), at most a quarter of the rate: how far from a
+    // sample a crest can rise (0: a quarter of the rate).
+    double upperEdge = 0.0;
+};
+
 template <std::size_t W>
 class BandLevels {
 public:
-    struct LaneSetup {
-        bool active = false;
-        double settleSeconds = 0.0;
-        double primeSeconds = 0.0;
-        // The lane's content lies below a quarter of its rate: find crests between samples.
-        bool interpolatePeak = false;
-        // Upper edge of the lane's band (Hz), at most a quarter of the rate: how far from a
-        // sample a crest can rise (0: a quarter of the rate).
-        double upperEdge = 0.0;
-    };
+    using LaneSetup = BandLaneSetup;
 
     BandLevels() = default;
     // twCode: TWeight code (N, F or S); rate: lane sample rate (Hz, with 480 and 4800 input

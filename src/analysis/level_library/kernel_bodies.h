@@ -179,6 +179,66 @@ ORV_KERNEL_TARGET void decimateF(const IirBlockPlan& pl, float* state, const flo
 
 #endif
 
+#if !defined(ORV_NARROW_KERNELS)
+// A cascade in single precision, every output: the state in one eight-float vector, the
+// sixteen outputs of a block in two. N: state size (2 per section).
+template <std::size_t N>
+[[gnu::always_inline]] ORV_KERNEL_TARGET inline void iirRunF(const IirBlockPlan& pl, float* state,
+                                                             const float* in, std::size_t blocks,
+                                                             float* out) {
+    constexpr std::size_t B = IirBlockPlan::kBlock;
+    V8f s;
+    __builtin_memcpy(&s, state, sizeof s);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const float* x = in + b * B;
+        V8f next[4] = {}, lo[2] = {}, hi[2] = {};
+#pragma GCC unroll 16
+        for (std::size_t i = 0; i < B; ++i) {
+            const V8f u = x[i] - V8f{};
+            V8f col;
+            __builtin_memcpy(&col, pl.qf[i], sizeof col);
+            next[i % 2] += col * u;
+            // An input does not reach the outputs before it.
+            if (i < B / 2) {
+                __builtin_memcpy(&col, &pl.tf[i][0], sizeof col);
+                lo[i % 2] += col * u;
+            }
+            __builtin_memcpy(&col, &pl.tf[i][B / 2], sizeof col);
+            hi[i % 2] += col * u;
+        }
+#pragma GCC unroll 8
+        for (std::size_t k = 0; k < N; ++k) {
+            V8f sk;
+            ORV_BROADCAST_F(sk, s, k);
+            V8f col;
+            __builtin_memcpy(&col, pl.pf[k], sizeof col);
+            next[2 + k % 2] += col * sk;
+            __builtin_memcpy(&col, &pl.of[k][0], sizeof col);
+            lo[k % 2] += col * sk;
+            __builtin_memcpy(&col, &pl.of[k][B / 2], sizeof col);
+            hi[k % 2] += col * sk;
+        }
+        s = (next[2] + next[3]) + (next[0] + next[1]);
+        const V8f first = lo[0] + lo[1];
+        const V8f second = hi[0] + hi[1];
+        __builtin_memcpy(out + b * B, &first, sizeof first);
+        __builtin_memcpy(out + b * B + B / 2, &second, sizeof second);
+    }
+    __builtin_memcpy(state, &s, sizeof s);
+}
+
+#define ORV_IIR_F_ENTRY(NAME, N)                                                       \
+    ORV_KERNEL_TARGET void NAME(const IirBlockPlan& pl, float* state, const float* in, \
+                                std::size_t blocks, float* out) {                      \
+        iirRunF<N>(pl, state, in, blocks, out);                                        \
+    }
+ORV_IIR_F_ENTRY(iirF2, 2)
+ORV_IIR_F_ENTRY(iirF4, 4)
+ORV_IIR_F_ENTRY(iirF6, 6)
+ORV_IIR_F_ENTRY(iirF8, 8)
+#undef ORV_IIR_F_ENTRY
+#endif
+
 #define ORV_IIR_ENTRY(NAME, N, DECIMATE)                                                \
     ORV_KERNEL_TARGET void NAME(const IirBlockPlan& pl, double* state, const float* in, \
                                 std::size_t blocks, float* out) {                       \
@@ -424,6 +484,134 @@ ORV_KERNEL_TARGET void levels(const float* frames, std::size_t n, const LevelRun
     }
 }
 #endif
+
+// Statistics of the consecutive samples of one signal (levelsSingle): as levelsRun, with
+// blocks of sixteen samples as two eight-float vectors. The sums of eight blocks at a time
+// are taken across their vectors by one transposing tree of shuffles and adds.
+[[gnu::always_inline]] ORV_KERNEL_TARGET inline void sumsOf(const V8f* v, V8f& out) {
+    V8f t[4], u[2];
+#pragma GCC unroll 4
+    for (std::size_t q = 0; q < 4; ++q) {
+        const V8f a = __builtin_shufflevector(v[2 * q], v[2 * q + 1], 0, 8, 2, 10, 4, 12, 6, 14);
+        const V8f b = __builtin_shufflevector(v[2 * q], v[2 * q + 1], 1, 9, 3, 11, 5, 13, 7, 15);
+        t[q] = a + b;
+    }
+#pragma GCC unroll 2
+    for (std::size_t q = 0; q < 2; ++q) {
+        const V8f a = __builtin_shufflevector(t[2 * q], t[2 * q + 1], 0, 1, 8, 9, 4, 5, 12, 13);
+        const V8f b = __builtin_shufflevector(t[2 * q], t[2 * q + 1], 2, 3, 10, 11, 6, 7, 14, 15);
+        u[q] = a + b;
+    }
+    const V8f a = __builtin_shufflevector(u[0], u[1], 0, 1, 2, 3, 8, 9, 10, 11);
+    const V8f b = __builtin_shufflevector(u[0], u[1], 4, 5, 6, 7, 12, 13, 14, 15);
+    out = a + b;
+}
+
+// The running state of levelsSingle, in double precision.
+struct SingleLevel {
+    double e, y, mx, mn, a, keep1;
+};
+
+// One sample the direct way.
+[[gnu::always_inline]] ORV_KERNEL_TARGET inline void weighOne(float v, SingleLevel& s) {
+    const double p = static_cast<double>(v) * static_cast<double>(v);
+    s.e += p;
+    s.y = s.keep1 * s.y + s.a * p;
+    s.mx = s.mx > s.y ? s.mx : s.y;
+    s.mn = s.mn < s.y ? s.mn : s.y;
+}
+
+// A block of samples x[0 .. count - 1] with float sums total and weighted, keep =
+// (1 - a)^count: as blockLevels.
+[[gnu::always_inline]] ORV_KERNEL_TARGET inline void singleBlock(const float* x, std::size_t count,
+                                                                 float total, float weighted,
+                                                                 double keep, SingleLevel& s) {
+    constexpr double kSlack = 1.0 + 1.0 / 65536.0;
+    const double t = total;
+    if (s.y + (s.a * kSlack) * t <= s.mx && keep * s.y >= s.mn) {
+        s.e += t;
+        s.y = keep * s.y + static_cast<double>(weighted);
+        return;
+    }
+    for (std::size_t k = 0; k < count; ++k) weighOne(x[k], s);
+}
+
+// Records samples first .. first + count - 1 for the peak search when a square of p reaches
+// the squared threshold.
+[[gnu::always_inline]] ORV_KERNEL_TARGET inline void candidateSingle(
+    const LevelRun& r, const V8f& p, const V8f& reach2, std::size_t first, std::size_t count) {
+    const V8i hit = p >= reach2;
+    if (anyBit(hit)) {
+        r.candidates[2 * *r.candidateCount] = static_cast<std::uint32_t>(first);
+        r.candidates[2 * *r.candidateCount + 1] = static_cast<std::uint32_t>(count);
+        ++*r.candidateCount;
+    }
+}
+
+ORV_KERNEL_TARGET void levelsSingle(const float* x, std::size_t n, const LevelRun& r) {
+    SingleLevel s{r.energy[0], r.tw[0], r.maxima[0], r.minima[0], r.alpha, 1.0 - r.alpha};
+    const V8f reach2 = r.reach[0] * r.reach[0] - V8f{};
+    V8f w0, w1;
+    __builtin_memcpy(&w0, r.weightsF, sizeof w0);
+    __builtin_memcpy(&w1, r.weightsF + 8, sizeof w1);
+    V8f peak2 = {};
+    std::size_t i = 0;
+    while (n - i >= 16) {
+        const std::size_t blocks = (n - i) / 16 < 8 ? (n - i) / 16 : 8;
+        V8f sums[8], accs[8];
+        for (std::size_t b = blocks; b < 8; ++b) sums[b] = accs[b] = V8f{};
+        for (std::size_t b = 0; b < blocks; ++b) {
+            V8f v0, v1;
+            __builtin_memcpy(&v0, x + i + 16 * b, sizeof v0);
+            __builtin_memcpy(&v1, x + i + 16 * b + 8, sizeof v1);
+            const V8f p0 = v0 * v0;
+            const V8f p1 = v1 * v1;
+            candidateSingle(r, p0, reach2, i + 16 * b, 8);
+            candidateSingle(r, p1, reach2, i + 16 * b + 8, 8);
+            ORV_MAX_F(peak2, p0);
+            ORV_MAX_F(peak2, p1);
+            sums[b] = p0 + p1;
+            accs[b] = w0 * p0 + w1 * p1;
+        }
+        V8f total, weighted;
+        sumsOf(sums, total);
+        sumsOf(accs, weighted);
+        for (std::size_t b = 0; b < blocks; ++b) {
+            singleBlock(x + i + 16 * b, 16, total[b], weighted[b], r.keep16, s);
+        }
+        i += 16 * blocks;
+    }
+    if (n - i >= 8) {
+        V8f v;
+        __builtin_memcpy(&v, x + i, sizeof v);
+        const V8f p = v * v;
+        candidateSingle(r, p, reach2, i, 8);
+        ORV_MAX_F(peak2, p);
+        V8f sums[8] = {p}, accs[8] = {w1 * p};
+        V8f total, weighted;
+        sumsOf(sums, total);
+        sumsOf(accs, weighted);
+        singleBlock(x + i, 8, total[0], weighted[0], r.keep8, s);
+        i += 8;
+    }
+    if (i < n) {
+        V8f p = {};
+        for (std::size_t k = i; k < n; ++k) {
+            p[k - i] = x[k] * x[k];
+            weighOne(x[k], s);
+        }
+        candidateSingle(r, p, reach2, i, n - i);
+        ORV_MAX_F(peak2, p);
+    }
+    r.energy[0] = s.e;
+    r.tw[0] = s.y;
+    r.maxima[0] = s.mx;
+    r.minima[0] = s.mn;
+    float top = peak2[0];
+    for (std::size_t l = 1; l < 8; ++l) top = top > peak2[l] ? top : peak2[l];
+    const float m = __builtin_sqrtf(top);
+    r.magnitude[0] = r.magnitude[0] > m ? r.magnitude[0] : m;
+}
 
 // Extra: some lanes have one section more than the zeros of the input: their last section
 // first applies the remaining (1 - z^-2) to its input, the previous section's output.

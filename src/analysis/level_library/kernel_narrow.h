@@ -44,6 +44,63 @@ inline void decimateNarrow(const IirBlockPlan& pl, float* state, const float* in
     __builtin_memcpy(state, s, sizeof s);
 }
 
+// A cascade in single precision (iirRunF): the state as two halves, the sixteen outputs of
+// a block as four.
+template <std::size_t N>
+inline void iirNarrowF(const IirBlockPlan& pl, float* state, const float* in, std::size_t blocks,
+                       float* out) {
+    constexpr std::size_t B = IirBlockPlan::kBlock;
+    V4f s[2];
+    __builtin_memcpy(s, state, sizeof s);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const float* x = in + b * B;
+        V4f next[2][2] = {}, y[4][2] = {};
+        for (std::size_t i = 0; i < B; ++i) {
+            const V4f u = x[i] - V4f{};
+            for (std::size_t h = 0; h < 2; ++h) {
+                V4f col;
+                __builtin_memcpy(&col, &pl.qf[i][4 * h], sizeof col);
+                next[h][i % 2] += col * u;
+            }
+            for (std::size_t r = i / 4; r < 4; ++r) {
+                V4f col;
+                __builtin_memcpy(&col, &pl.tf[i][4 * r], sizeof col);
+                y[r][i % 2] += col * u;
+            }
+        }
+        for (std::size_t k = 0; k < N; ++k) {
+            const V4f sk = s[k / 4][k % 4] - V4f{};
+            for (std::size_t h = 0; h < 2; ++h) {
+                V4f col;
+                __builtin_memcpy(&col, &pl.pf[k][4 * h], sizeof col);
+                next[h][k % 2] += col * sk;
+            }
+            for (std::size_t r = 0; r < 4; ++r) {
+                V4f col;
+                __builtin_memcpy(&col, &pl.of[k][4 * r], sizeof col);
+                y[r][k % 2] += col * sk;
+            }
+        }
+        for (std::size_t h = 0; h < 2; ++h) s[h] = next[h][0] + next[h][1];
+        for (std::size_t r = 0; r < 4; ++r) {
+            const V4f outputs = y[r][0] + y[r][1];
+            __builtin_memcpy(out + b * B + 4 * r, &outputs, sizeof outputs);
+        }
+    }
+    __builtin_memcpy(state, s, sizeof s);
+}
+
+#define ORV_NARROW_IIR_F(NAME, N)                                                        \
+    void NAME(const IirBlockPlan& pl, float* state, const float* in, std::size_t blocks, \
+              float* out) {                                                              \
+        iirNarrowF<N>(pl, state, in, blocks, out);                                       \
+    }
+ORV_NARROW_IIR_F(iirNarrowF2, 2)
+ORV_NARROW_IIR_F(iirNarrowF4, 4)
+ORV_NARROW_IIR_F(iirNarrowF6, 6)
+ORV_NARROW_IIR_F(iirNarrowF8, 8)
+#undef ORV_NARROW_IIR_F
+
 template <typename T>
 struct NarrowVec;
 template <>

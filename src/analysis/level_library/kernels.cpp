@@ -61,12 +61,14 @@ const KernelTable kTable = {
     kTableName,
     {iir2, iir4, iir6, iir8},
     {decimate2, decimate4, decimate6, decimate8},
+    {iirNarrowF2, iirNarrowF4, iirNarrowF6, iirNarrowF8},
     decimateNarrow,
     {lanesNarrowF1, lanesNarrowF2, lanesNarrowF3, lanesNarrowF4},
     {lanesNarrowD1, lanesNarrowD2, lanesNarrowD3, lanesNarrowD4},
     {zerosF1, zerosF2, zerosF3, zerosF4},
     {zerosD1, zerosD2, zerosD3, zerosD4},
     levelsNarrowEntry,
+    levelsSingle,
 };
 #undef ORV_KERNEL_TARGET
 #undef ORV_BROADCAST_LOAD
@@ -123,12 +125,14 @@ const KernelTable kTable = {
     kTableName,
     {iir2, iir4, iir6, iir8},
     {decimate2, decimate4, decimate6, decimate8},
+    {iirF2, iirF4, iirF6, iirF8},
     decimateF,
     {lanesF1, lanesF2, lanesF3, lanesF4},
     {lanesD1, lanesD2, lanesD3, lanesD4},
     {zerosF1, zerosF2, zerosF3, zerosF4},
     {zerosD1, zerosD2, zerosD3, zerosD4},
     levels,
+    levelsSingle,
 };
 #undef ORV_KERNEL_TARGET
 #undef ORV_BROADCAST_LOAD

@@ -10,12 +10,14 @@
 //   sixteen samples at a time as a state-space step (state of the sections' transposed
 //   direct form II, see sos.h), every output or every second one; the generic path runs
 //   the sections sample by sample instead (the step costs four times its vector work on
-//   two-double registers without fused multiply-add), with the same state; decimation also
-//   in single precision (anti-alias filters), one eight-float vector for the whole state;
+//   two-double registers without fused multiply-add), with the same state; also in single
+//   precision (anti-alias filters, band filters that run on their own), one eight-float
+//   vector for the whole state;
 // - zeros and lanes: up to eight band filters side by side, all-pole sections behind an
 //   input that already holds their zeros (see sos.h), float or double;
 // - levels: squares, energy, exponential time weighting and its extremes of four or eight
-//   lanes, and where the magnitudes reach thresholds for the peak search (band_levels.h).
+//   lanes, and where the magnitudes reach thresholds for the peak search (band_levels.h);
+//   levelsSingle: the same for the consecutive samples of one signal.
 // The generic table takes its lanes, statistics and single-precision decimation from
 // kernel_narrow.h, written for its 16-byte registers; the rest of both tables comes from
 // kernel_bodies.h.
@@ -39,9 +41,11 @@ struct IirBlockPlan {
     alignas(32) double t[kBlock][kBlock];          // t[i]: column i (input i -> outputs)
     alignas(32) double od[kMaxOrder][kBlock / 2];  // o[k][2j + 1]
     alignas(32) double td[kBlock][kBlock / 2];     // t[i][2j + 1]
-    // The same for decimation in single precision (state too).
+    // The same in single precision (state too).
     alignas(32) float pf[kMaxOrder][kMaxOrder];
     alignas(32) float qf[kBlock][kMaxOrder];
+    alignas(32) float of[kMaxOrder][kBlock];
+    alignas(32) float tf[kBlock][kBlock];
     alignas(32) float odf[kMaxOrder][kBlock / 2];
     alignas(32) float tdf[kBlock][kBlock / 2];
     double sos[4][5];  // the sections (b0 b1 b2 a1 a2), for kernels that run them directly
@@ -50,7 +54,9 @@ struct IirBlockPlan {
 // Running state of the statistics of eight lanes (band_levels.h), in and out of a kernel:
 // lanes 0 .. lanes - 1 are computed (4 or 8), the others left alone. For the peak search,
 // the kernel also lists the stretches of up to eight frames (first, count: frame numbers
-// from the start of its frames) where a lane's magnitude reaches `reach`.
+// from the start of its frames) where a lane's magnitude reaches `reach`. levelsSingle
+// reads and writes the first element of each array, and lists stretches of up to eight
+// samples.
 struct LevelRun {
     double* energy;
     double* tw;
@@ -76,7 +82,10 @@ struct KernelTable {
                    float* out);
     void (*iirDecimate[4])(const IirBlockPlan& plan, double* state, const float* in,
                            std::size_t blocks, float* out);
-    // iirDecimate in single precision, any order (state: eight floats).
+    // iir and iirDecimate in single precision (state: eight floats); iirF indexed by
+    // order / 2 - 1, iirDecimateF for any order.
+    void (*iirF[4])(const IirBlockPlan& plan, float* state, const float* in, std::size_t blocks,
+                    float* out);
     void (*iirDecimateF)(const IirBlockPlan& plan, float* state, const float* in,
                          std::size_t blocks, float* out);
     // n frames of eight lanes on one input u: all-pole sections (coef: per section a1[8],
@@ -92,6 +101,8 @@ struct KernelTable {
     void (*zerosD[4])(const float* x, std::size_t n, double* out);
     // Statistics of n frames of eight floats (see LevelRun).
     void (*levels)(const float* frames, std::size_t n, const LevelRun& state);
+    // Statistics of n consecutive samples of one signal (see LevelRun).
+    void (*levelsSingle)(const float* x, std::size_t n, const LevelRun& state);
 };
 
 // The generic table, the AVX2 table (null where this processor or build has none), and the

@@ -141,6 +141,21 @@ const OctaveFilter::Design& OctaveFilter::design(Bank bank) {
             for (unsigned band = 0; band < count; ++band) {
                 if (d.bandStage[band] == stage) members.push_back(band);
             }
+            if (stage != kDoubleStage && members.size() <= 2) {
+                // One or two bands: each on its own.
+                for (const unsigned band : members) {
+                    Group group;
+                    group.stage = stage;
+                    group.rate = kSampleRate / std::pow(2.0, stage);
+                    group.width = 1;
+                    group.band.fill(-1);
+                    group.band[0] = static_cast<int>(band);
+                    d.groupOf[band] = d.groups.size();
+                    d.laneOf[band] = 0;
+                    d.groups.push_back(group);
+                }
+                continue;
+            }
             const std::size_t groups = (members.size() + kLaneWidth - 1) / kLaneWidth;
             for (std::size_t g = 0; g < groups; ++g) {
                 Group group;
@@ -208,7 +223,40 @@ OctaveFilter::OctaveFilter(Bank bank) : bank_(bank), design_(&design(bank)) {
     const SosCascade antiAlias(design_->antiAlias, SosCascade::Precision::Single);
     antiAlias_.assign(kStages - 1, antiAlias);
     zeros_.resize(kStages);
+    // The zeros of a stage whose bands run on their own: the fewest sections of a band.
+    std::array<unsigned, kStages> singleOrder{};
     for (const Group& g : design_->groups) {
+        if (g.width != 1) continue;
+        const auto sections =
+            static_cast<unsigned>(design_->bandSos[static_cast<std::size_t>(g.band[0])].size());
+        unsigned& order = singleOrder[g.stage];
+        order = order == 0 ? sections : std::min(order, sections);
+    }
+    for (const Group& g : design_->groups) {
+        if (g.width == 1) {
+            // The band's all-pole sections behind the stage's zeros, in single precision: the
+            // zeros, computed in double precision, take the signal far below the band down
+            // before any float rounding (a tone in the stop band reads as with the lanes).
+            const SosList& band = design_->bandSos[static_cast<std::size_t>(g.band[0])];
+            const unsigned order = singleOrder[g.stage];
+            if (band.size() > order + 1) {
+                throw std::logic_error("bands of a stage whose sections differ by more than one");
+            }
+            double gain = 1.0;
+            SosList poles;
+            for (const Sos& c : band) {
+                gain *= c.b0;
+                poles.push_back(Sos{1.0, 0.0, 0.0, c.a1, c.a2});
+            }
+            poles.back().b0 = gain;
+            if (band.size() > order) poles.back().b2 = -gain;  // the remaining (1 - z^-2)
+            single_.emplace_back(poles, SosCascade::Precision::Single);
+            lanesF_.emplace_back();
+            lanesD_.emplace_back();
+            if (zeros_[g.stage].zeros.order() == 0) zeros_[g.stage].zeros = BandZeros(order);
+            continue;
+        }
+        single_.emplace_back();
         std::vector<SosList> lanes(kLaneWidth);
         for (std::size_t l = 0; l < kLaneWidth; ++l) {
             if (g.band[l] >= 0) lanes[l] = design_->bandSos[static_cast<std::size_t>(g.band[l])];
@@ -233,6 +281,9 @@ OctaveFilter::OctaveFilter(Bank bank) : bank_(bank), design_(&design(bank)) {
     }
     for (unsigned s = 0; s < kStages; ++s) {
         StageZeros& z = zeros_[s];
+        if (singleOrder[s] != 0 && z.zeros.order() != singleOrder[s]) {
+            throw std::logic_error("the groups of a stage read different zero orders");
+        }
         if (s == kDoubleStage) {
             z.outD.resize(kChunk);
         } else {
@@ -274,6 +325,7 @@ void OctaveFilter::reset() {
     for (SosCascade& a : antiAlias_) a.reset();
     for (SosLanes<float>& l : lanesF_) l.reset();
     for (SosLanes<double>& l : lanesD_) l.reset();
+    for (SosCascade& c : single_) c.reset();
     for (StageZeros& z : zeros_) z.zeros.reset();
 }
 
@@ -292,7 +344,9 @@ void OctaveFilter::process(const float* in, std::size_t n, Sink& sink) {
             }
             for (std::size_t g = 0; g < groups.size(); ++g) {
                 if (groups[g].stage != s) continue;
-                if (s == kDoubleStage) {
+                if (groups[g].width == 1) {
+                    single_[g].process(z.outF.data(), frames_.data(), m);
+                } else if (s == kDoubleStage) {
                     lanesD_[g].process(z.outD.data(), m, frames_.data());
                 } else {
                     lanesF_[g].process(z.outF.data(), m, frames_.data());
@@ -355,9 +409,9 @@ public:
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t inputIndex = (seen_[group] + i + 1) * factor;
             if (inputIndex <= start_) continue;
-            for (std::size_t l = 0; l < kLaneWidth; ++l) {
+            for (std::size_t l = 0; l < g.width; ++l) {
                 if (g.band[l] < 0) continue;
-                const double v = frames[i * kLaneWidth + l];
+                const double v = frames[i * g.width + l];
                 sums_[static_cast<std::size_t>(g.band[l])] += v * v;
                 ++counts_[static_cast<std::size_t>(g.band[l])];
             }

@@ -16,7 +16,8 @@
 // every class 1 stop-band limit. The anti-alias filters and the bands at 48000..3000 Hz run
 // in single precision (their rounding noise stays more than 150 dB below a tone), the bands
 // of the 1500 Hz stage in double precision; bands of a stage are computed side by side as
-// lanes.
+// lanes, or, where a stage has only one or two (octaves above 355 Hz), each on its own behind
+// the same zeros, as a cascade that computes sixteen samples a step.
 //
 // Band outputs come at their stage rate: 48000 / 2^s, s = 0..5.
 #pragma once
@@ -63,13 +64,15 @@ public:
     // stop band).
     static std::vector<double> maskBreakpoints(Bank bank);
 
-    // Lanes of one stage computed together.
+    // Lanes of one stage computed together: kLaneWidth lanes side by side, or a band on its
+    // own (width 1: a stage with one or two bands, whose lanes would stand mostly idle).
     struct Group {
         unsigned stage = 0;
         double rate = kSampleRate;
+        std::size_t width = kLaneWidth;      // floats per frame
         std::array<int, kLaneWidth> band{};  // band index per lane, -1 for an unused lane
     };
-    // Receives the band outputs of a group: count frames of kLaneWidth floats.
+    // Receives the band outputs of a group: count frames of `width` floats.
     class Sink {
     public:
         virtual ~Sink() = default;
@@ -120,6 +123,7 @@ private:
     std::vector<SosCascade> antiAlias_;     // one per stage transition
     std::vector<SosLanes<float>> lanesF_;   // per group (float stages)
     std::vector<SosLanes<double>> lanesD_;  // per group (double stage)
+    std::vector<SosCascade> single_;        // per group (a band on its own: all-pole sections)
     std::vector<StageZeros> zeros_;         // per stage
     std::vector<std::vector<float>> stageBuffers_;
     std::vector<float> frames_;

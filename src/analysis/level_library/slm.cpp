@@ -112,12 +112,17 @@ SosList auxDesign(unsigned type, const float corners[2], double fs) {
 }  // namespace
 
 struct Slm::Bank {
-    // Hands the bank's lane groups to their statistics.
+    // Hands the bank's groups to their statistics.
     struct Forward : OctaveFilter::Sink {
-        std::vector<BandLevels<kLaneWidth>>* levels = nullptr;
+        Bank* bank = nullptr;
         bool entering = false;
         void onBands(std::size_t group, const float* frames, std::size_t count) override {
-            (*levels)[group].process(frames, count, entering);
+            const std::size_t slot = bank->slot[group];
+            if (bank->filter.groups()[group].width == 1) {
+                bank->single[slot].process(frames, count, entering);
+            } else {
+                bank->levels[slot].process(frames, count, entering);
+            }
         }
     };
 
@@ -131,9 +136,17 @@ struct Slm::Bank {
     FWeight weight;
     unsigned tw = 0;
     unsigned fw = 0;
-    std::vector<BandLevels<kLaneWidth>> levels;  // per lane group
+    std::vector<BandLevels<kLaneWidth>> levels;  // per group of lanes
+    std::vector<BandLevels<1>> single;           // per band on its own
+    std::vector<std::size_t> slot;               // per group: its index in levels or single
     std::vector<double> settle;                  // warm-up per band, seconds
     Forward sink;
+
+    template <typename F>
+    void forEachLevels(F f) {
+        for (BandLevels<kLaneWidth>& l : levels) f(l);
+        for (BandLevels<1>& l : single) f(l);
+    }
 };
 
 struct Slm::Aux {
@@ -190,7 +203,7 @@ void Slm::initBank(OctaveFilter::Bank kind, unsigned tw, unsigned fw, unsigned f
     }
     for (const OctaveFilter::Group& g : bank->filter.groups()) {
         std::array<BandLevels<kLaneWidth>::LaneSetup, kLaneWidth> lanes{};
-        for (std::size_t l = 0; l < kLaneWidth; ++l) {
+        for (std::size_t l = 0; l < g.width; ++l) {
             if (g.band[l] < 0) continue;
             const auto b = static_cast<unsigned>(g.band[l]);
             lanes[l].active = b >= first && b <= last;
@@ -201,9 +214,15 @@ void Slm::initBank(OctaveFilter::Bank kind, unsigned tw, unsigned fw, unsigned f
             lanes[l].interpolatePeak = upperEdge <= 0.25 * g.rate;
             lanes[l].upperEdge = upperEdge;
         }
-        bank->levels.emplace_back(tw, g.rate, kRate, lanes);
+        if (g.width == 1) {
+            bank->slot.push_back(bank->single.size());
+            bank->single.emplace_back(tw, g.rate, kRate, std::array{lanes[0]});
+        } else {
+            bank->slot.push_back(bank->levels.size());
+            bank->levels.emplace_back(tw, g.rate, kRate, lanes);
+        }
     }
-    bank->sink.levels = &bank->levels;
+    bank->sink.bank = bank.get();
     bank_ = std::move(bank);
     first_ = first;
     last_ = last;
@@ -248,7 +267,7 @@ void Slm::resetAll() {
     if (bank_) {
         bank_->filter.reset();
         bank_->weight.reset();
-        for (BandLevels<kLaneWidth>& l : bank_->levels) l.reset();
+        bank_->forEachLevels([](auto& l) { l.reset(); });
     }
     if (aux_) {
         aux_->weight.reset();
@@ -260,9 +279,7 @@ void Slm::resetAll() {
 }
 
 void Slm::resetStatistics() {
-    if (bank_) {
-        for (BandLevels<kLaneWidth>& l : bank_->levels) l.resetStatistics();
-    }
+    if (bank_) bank_->forEachLevels([](auto& l) { l.resetStatistics(); });
     if (aux_) aux_->levels.resetStatistics();
 }
 
@@ -293,16 +310,12 @@ void Slm::addSamples(const float* data, std::size_t n, std::size_t /*unused*/,
     const FlushDenormals flush;
     started_ = true;
     if (leqSamples != 0) {
-        if (bank_) {
-            for (BandLevels<kLaneWidth>& l : bank_->levels) l.beginCall();
-        }
+        if (bank_) bank_->forEachLevels([](auto& l) { l.beginCall(); });
         if (aux_) aux_->levels.beginCall();
     }
     processChunk(data, n, true);
     if (leqSamples != 0) {
-        if (bank_) {
-            for (BandLevels<kLaneWidth>& l : bank_->levels) l.endCall();
-        }
+        if (bank_) bank_->forEachLevels([](auto& l) { l.endCall(); });
         if (aux_) aux_->levels.endCall();
     }
 }
@@ -351,15 +364,24 @@ void Slm::readStatistics(const BandLevels<W>& levels, std::size_t lane, float* l
 bool Slm::getStatistics(unsigned band, float* leq, float* lmin, float* lmax, float* levels,
                         float* lpeak, std::uint64_t* levelCount, double* seconds) const {
     if (!bank_ || band < first_ || band > last_) return false;
-    readStatistics(bank_->levels[bank_->filter.groupOf(band)], bank_->filter.laneOf(band), leq,
-                   lmin, lmax, levels, lpeak, levelCount, seconds);
+    const std::size_t group = bank_->filter.groupOf(band);
+    const std::size_t slot = bank_->slot[group];
+    if (bank_->filter.groups()[group].width == 1) {
+        readStatistics(bank_->single[slot], 0, leq, lmin, lmax, levels, lpeak, levelCount, seconds);
+    } else {
+        readStatistics(bank_->levels[slot], bank_->filter.laneOf(band), leq, lmin, lmax, levels,
+                       lpeak, levelCount, seconds);
+    }
     return true;
 }
 
 const std::vector<Leq>& Slm::getShortLeq(unsigned band) const {
     static const std::vector<Leq> kNone;
     if (!bank_ || band < first_ || band > last_) return kNone;
-    return bank_->levels[bank_->filter.groupOf(band)].shortLeqs(bank_->filter.laneOf(band));
+    const std::size_t group = bank_->filter.groupOf(band);
+    const std::size_t slot = bank_->slot[group];
+    if (bank_->filter.groups()[group].width == 1) return bank_->single[slot].shortLeqs(0);
+    return bank_->levels[slot].shortLeqs(bank_->filter.laneOf(band));
 }
 
 double Slm::settlingSeconds(unsigned band) const {

@@ -58,13 +58,15 @@ IirBlockPlan makeIirBlockPlan(const SosList& sos) {
     };
     single(plan.p, plan.pf);
     single(plan.q, plan.qf);
+    single(plan.o, plan.of);
+    single(plan.t, plan.tf);
     single(plan.od, plan.odf);
     single(plan.td, plan.tdf);
     return plan;
 }
 
-SosCascade::SosCascade(const SosList& sos, Precision decimation)
-    : sections_(sos.size()), single_(decimation == Precision::Single) {
+SosCascade::SosCascade(const SosList& sos, Precision precision)
+    : sections_(sos.size()), single_(precision == Precision::Single) {
     if (sos.size() > 4) throw std::invalid_argument("a cascade has at most four sections");
     if (!sos.empty()) plan_ = std::make_shared<const IirBlockPlan>(makeIirBlockPlan(sos));
 }
@@ -120,6 +122,10 @@ std::size_t SosCascade::run(Kernel<S> kernel, std::array<S, IirBlockPlan::kMaxOr
 void SosCascade::process(const float* in, float* out, std::size_t n) {
     if (sections_ == 0) {
         if (out != in) std::copy(in, in + n, out);
+        return;
+    }
+    if (single_) {
+        run<false>(kernels().iirF[sections_ - 1], stateF_, in, n, out);
         return;
     }
     run<false>(kernels().iir[sections_ - 1], state_, in, n, out);
