@@ -95,6 +95,8 @@ BandLevels<W>::BandLevels(unsigned twCode, double rate, double inputRate,
         histogram_.emplace_back(active_[l] ? LevelHistogram() : LevelHistogram(0.0F, 0.0F));
     }
     shortLeqs_.resize(W);
+    pendingPowers_.resize(kPendingSteps * W);
+    pendingTake_.resize(kPendingSteps * W);
     reset();
 }
 
@@ -129,6 +131,7 @@ void BandLevels<W>::resetStatistics() {
     min_.fill(std::numeric_limits<double>::infinity());
     hasExtremes_.fill(false);
     for (LevelHistogram& h : histogram_) h.reset();
+    pendingSteps_ = 0;
     for (std::vector<Leq>& s : shortLeqs_) s.clear();
     if (code_ == TWeight::N) {
         // A new statistics interval starts a new 100 ms period.
@@ -139,9 +142,25 @@ void BandLevels<W>::resetStatistics() {
 
 template <std::size_t W>
 void BandLevels<W>::tick() {
-    std::array<bool, W> take{};
-    for (std::size_t l = 0; l < W; ++l) take[l] = active_[l] && primed_[l];
-    LevelHistogram::addPowers(histogram_.data(), tw_.data(), take.data(), W);
+    const std::size_t at = pendingSteps_ * W;
+    for (std::size_t l = 0; l < W; ++l) {
+        pendingPowers_[at + l] = tw_[l];
+        pendingTake_[at + l] = active_[l] && primed_[l] ? 1 : 0;
+    }
+    if (++pendingSteps_ == kPendingSteps) flush();
+}
+
+template <std::size_t W>
+void BandLevels<W>::flush() {
+    // The levels of many steps at once (independent of each other), then their classes.
+    const std::size_t n = pendingSteps_ * W;
+    if (n == 0) return;
+    std::array<double, kPendingSteps * W> tenths;
+    kernels().tenths(pendingPowers_.data(), n, tenths.data());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (pendingTake_[i] != 0) histogram_[i % W].addPower(pendingPowers_[i], tenths[i]);
+    }
+    pendingSteps_ = 0;
 }
 
 template <std::size_t W>

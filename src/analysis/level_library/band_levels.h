@@ -75,6 +75,10 @@ public:
 
     void beginCall();
     void endCall();  // appends one short Leq per lane
+    // Enters the levels of the 10 ms steps taken so far into the histograms (process keeps
+    // them for a while, to find their classes many at a time): call before reading Ln or the
+    // level count.
+    void flush();
 
     bool settled(std::size_t lane) const;
     double leqPower(std::size_t lane) const;  // NaN when nothing was entered
@@ -137,6 +141,12 @@ private:
     std::vector<std::uint32_t> candidates_;
     std::size_t candidateCount_ = 0;
     std::vector<LevelHistogram> histogram_;
+    // Levels of 10 ms steps not yet in the histograms: kPendingSteps x W powers, and whether
+    // each lane takes its level.
+    static constexpr std::size_t kPendingSteps = 32;
+    std::vector<double> pendingPowers_;
+    std::vector<std::uint8_t> pendingTake_;
+    std::size_t pendingSteps_ = 0;
     // Last frames of the previous call (for interpolation across calls).
     static constexpr std::size_t kHistory = 8;
     std::array<float, kHistory * W> tail_{};

@@ -613,6 +613,51 @@ ORV_KERNEL_TARGET void levelsSingle(const float* x, std::size_t n, const LevelRu
     r.magnitude[0] = r.magnitude[0] > m ? r.magnitude[0] : m;
 }
 
+// Levels in tenths of a dB, four at a time: p = m 2^e with m in [sqrt(1/2), sqrt(2)),
+// ln m = 2 atanh(z), z = (m - 1) / (m + 1), |z| < 0.172, by its series to z^9 (error below
+// 2e-9 in ln m).
+ORV_KERNEL_TARGET void tenths(const double* powers, std::size_t n, double* out) {
+    constexpr double kSqrt2 = 1.4142135623730950488;
+    constexpr double kLn2 = 0.69314718055994530942;
+    constexpr double kTenthsPerNeper = 43.429448190325182765;  // 100 / ln 10
+    constexpr double kTwo52 = 4503599627370496.0;
+    for (std::size_t i = 0; i < n; i += 4) {
+        V4d p = V4d{} + 1.0;
+        if (i + 4 <= n) {
+            __builtin_memcpy(&p, powers + i, sizeof p);
+        } else {
+            for (std::size_t k = 0; i + k < n; ++k) p[k] = powers[i + k];
+        }
+        V4u bits;
+        __builtin_memcpy(&bits, &p, sizeof bits);
+        // The biased exponent as a double, exactly: 2^52 + e' read as a double, minus 2^52.
+        const V4u exponentBits = ((bits >> 52) & 0x7ff) | 0x4330000000000000ULL;
+        V4d e;
+        __builtin_memcpy(&e, &exponentBits, sizeof e);
+        e -= kTwo52 + 1023.0;
+        const V4u mantissaBits = (bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL;
+        V4d m;
+        __builtin_memcpy(&m, &mantissaBits, sizeof m);
+        const V4l big = m > kSqrt2;
+        V4d scale, step;
+        const V4d half = V4d{} + 0.5, one = V4d{} + 1.0, zero = V4d{};
+        ORV_SELECT(scale, big, half, one);
+        ORV_SELECT(step, big, one, zero);
+        m *= scale;
+        e += step;
+        const V4d z = (m - 1.0) / (m + 1.0);
+        const V4d z2 = z * z;
+        const V4d series =
+            1.0 + z2 * (1.0 / 3.0 + z2 * (1.0 / 5.0 + z2 * (1.0 / 7.0 + z2 * (1.0 / 9.0))));
+        const V4d level = (e * kLn2 + 2.0 * z * series) * kTenthsPerNeper;
+        if (i + 4 <= n) {
+            __builtin_memcpy(out + i, &level, sizeof level);
+        } else {
+            for (std::size_t k = 0; i + k < n; ++k) out[i + k] = level[k];
+        }
+    }
+}
+
 // Extra: some lanes have one section more than the zeros of the input: their last section
 // first applies the remaining (1 - z^-2) to its input, the previous section's output.
 template <typename T, std::size_t K, bool Extra>

@@ -9,6 +9,7 @@ typedef double V4d __attribute__((vector_size(32)));
 typedef float V8f __attribute__((vector_size(32)));
 typedef float V4f __attribute__((vector_size(16)));
 typedef long long V4l __attribute__((vector_size(32)));
+typedef unsigned long long V4u __attribute__((vector_size(32)));
 typedef int V4i __attribute__((vector_size(16)));
 typedef int V8i __attribute__((vector_size(32)));
 typedef long long V2l __attribute__((vector_size(16)));
@@ -69,6 +70,7 @@ const KernelTable kTable = {
     {zerosD1, zerosD2, zerosD3, zerosD4},
     levelsNarrowEntry,
     levelsSingle,
+    tenths,
 };
 #undef ORV_KERNEL_TARGET
 #undef ORV_BROADCAST_LOAD
@@ -133,6 +135,7 @@ const KernelTable kTable = {
     {zerosD1, zerosD2, zerosD3, zerosD4},
     levels,
     levelsSingle,
+    tenths,
 };
 #undef ORV_KERNEL_TARGET
 #undef ORV_BROADCAST_LOAD

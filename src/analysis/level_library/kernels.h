@@ -103,6 +103,9 @@ struct KernelTable {
     void (*levels)(const float* frames, std::size_t n, const LevelRun& state);
     // Statistics of n consecutive samples of one signal (see LevelRun).
     void (*levelsSingle)(const float* x, std::size_t n, const LevelRun& state);
+    // Levels of n powers in tenths of a dB (100 log10 p), within 1e-5 for normal positive
+    // powers (any value for others).
+    void (*tenths)(const double* powers, std::size_t n, double* out);
 };
 
 // The generic table, the AVX2 table (null where this processor or build has none), and the

@@ -79,21 +79,12 @@ void LevelHistogram::addPower(double power) { addPowers(this, &power, nullptr, 1
 
 void LevelHistogram::addPowers(LevelHistogram* histograms, const double* powers, const bool* take,
                                std::size_t n) {
-    // The levels of the histograms that take one first, independent of each other, then the
-    // counts.
-    constexpr std::size_t kBatch = 8;
+    // The levels of the histograms are independent of each other: the processor overlaps
+    // their series.
     const LogTable& table = logTable();
-    for (std::size_t start = 0; start < n; start += kBatch) {
-        const std::size_t m = std::min(kBatch, n - start);
-        std::size_t which[kBatch];
-        std::size_t count = 0;
-        for (std::size_t i = start; i < start + m; ++i) {
-            if (take == nullptr || take[i]) which[count++] = i;
-        }
-        double quick[kBatch];
-        for (std::size_t k = 0; k < count; ++k) quick[k] = quickDb(powers[which[k]], table) * 10.0;
-        for (std::size_t k = 0; k < count; ++k) {
-            histograms[which[k]].addPower(powers[which[k]], quick[k]);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (take == nullptr || take[i]) {
+            histograms[i].addPower(powers[i], quickDb(powers[i], table) * 10.0);
         }
     }
 }
@@ -106,7 +97,9 @@ void LevelHistogram::addPower(double power, double quick) {
     constexpr double kRound = 6755399441055744.0;  // 1.5 * 2^52: rounds to the nearest integer
     const double nearest = (quick + kRound) - kRound;
     std::size_t c = 0;
-    if (std::isnormal(power) && power > 0.0 && std::fabs(quick - nearest) < 0.5 - kMargin) {
+    constexpr double kSmallest = 0x1p-1022;  // the smallest normal and the largest double
+    constexpr double kLargest = 0x1.fffffffffffffp+1023;
+    if (power >= kSmallest && power <= kLargest && std::fabs(quick - nearest) < 0.5 - kMargin) {
         const double index = nearest - firstClass_;
         c = index > 0.0 ? std::min(static_cast<std::size_t>(index), counts_.size() - 1) : 0;
     } else {

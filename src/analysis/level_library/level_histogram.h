@@ -22,6 +22,9 @@ public:
     // several histograms at once, which is faster than one after the other.
     static void addPowers(LevelHistogram* histograms, const double* powers, const bool* take,
                           std::size_t n);
+    // addPower, with quick the power's level in tenths of a dB already known to within 1e-4
+    // (1e-5 dB); any value for a power that is not a normal positive number.
+    void addPower(double power, double quick);
     void reset();
 
     std::uint64_t count() const { return count_; }
@@ -37,8 +40,7 @@ public:
 
 private:
     std::size_t classOf(float db) const;
-    // addPower, with quick the power's level in tenths of a dB (within 1e-8).
-    void addPower(double power, double quick);
+
     float levelOfClass(std::size_t index) const;
 
     int firstClass_;  // class index of the lowest class, in tenths of a dB

@@ -314,6 +314,8 @@ void Slm::addSamples(const float* data, std::size_t n, std::size_t /*unused*/,
         if (aux_) aux_->levels.beginCall();
     }
     processChunk(data, n, true);
+    if (bank_) bank_->forEachLevels([](auto& l) { l.flush(); });
+    if (aux_) aux_->levels.flush();
     if (leqSamples != 0) {
         if (bank_) bank_->forEachLevels([](auto& l) { l.endCall(); });
         if (aux_) aux_->levels.endCall();
