@@ -264,11 +264,13 @@ struct LaneVec;
 template <>
 struct LaneVec<float> {
     using V = V8f;
+    using Mask = V8i;
     static constexpr std::size_t kParts = 1;
 };
 template <>
 struct LaneVec<double> {
     using V = V4d;
+    using Mask = V4l;
     static constexpr std::size_t kParts = 2;
 };
 
@@ -665,9 +667,11 @@ template <typename T, std::size_t K, bool Extra>
                                                               const T* coef, const T* gain,
                                                               const T* zero, T* state) {
     using V = typename LaneVec<T>::V;
+    using Mask = typename LaneVec<T>::Mask;
     constexpr std::size_t P = LaneVec<T>::kParts;
     constexpr std::size_t L = 8 / P;  // lanes per part
     V a1[K][P], a2[K][P], w1[K][P], w2[K][P], g[P], z[P] = {};
+    Mask extra[P] = {};
 #pragma GCC unroll 16
     for (std::size_t p = 0; p < P; ++p) {
 #pragma GCC unroll 16
@@ -678,7 +682,10 @@ template <typename T, std::size_t K, bool Extra>
             __builtin_memcpy(&w2[k][p], state + (2 * k + 1) * 8 + p * L, sizeof(V));
         }
         __builtin_memcpy(&g[p], gain + p * L, sizeof(V));
-        if (Extra) __builtin_memcpy(&z[p], zero + p * L, sizeof(V));
+        if (Extra) {
+            __builtin_memcpy(&z[p], zero + p * L, sizeof(V));
+            extra[p] = z[p] != V{};
+        }
     }
     for (std::size_t i = 0; i < n; ++i) {
         const V in = u[i] - V{};  // broadcast (x - 0 is x exactly)
@@ -689,7 +696,15 @@ template <typename T, std::size_t K, bool Extra>
 #pragma GCC unroll 16
             for (std::size_t k = 0; k < K; ++k) {
                 if (Extra && k + 2 == K) before = w2[k][p];
-                if (Extra && k + 1 == K) x = x - z[p] * before;
+                if (Extra && k + 1 == K) {
+                    // x - z before for z = 0 or 1: the product by a mask, off the multipliers.
+                    Mask bits;
+                    __builtin_memcpy(&bits, &before, sizeof bits);
+                    bits &= extra[p];
+                    V masked;
+                    __builtin_memcpy(&masked, &bits, sizeof masked);
+                    x = x - masked;
+                }
                 // w[n-2] first: the recursion through w[n-1] is a single multiply-add.
                 const V t = x - a2[k][p] * w2[k][p];
                 const V w = t - a1[k][p] * w1[k][p];
