@@ -733,6 +733,72 @@ template <typename T, std::size_t K, bool Extra>
 }
 
 #if !defined(ORV_NARROW_KERNELS)
+// One frame of a group of float lanes without extra zeros (lanesRun).
+template <std::size_t K>
+[[gnu::always_inline]] ORV_KERNEL_TARGET inline void laneFrame(const V8f* a1, const V8f* a2,
+                                                               V8f* w1, V8f* w2, const V8f& g,
+                                                               float u, float* out) {
+    V8f x = u - V8f{};
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < K; ++k) {
+        const V8f t = x - a2[k] * w2[k];
+        const V8f w = t - a1[k] * w1[k];
+        w2[k] = w1[k];
+        w1[k] = w;
+        x = w;
+    }
+    x *= g;
+    __builtin_memcpy(out, &x, sizeof x);
+}
+
+template <std::size_t K>
+[[gnu::always_inline]] ORV_KERNEL_TARGET inline void lanesPairRun(const LaneRun& ra,
+                                                                  const LaneRun& rb) {
+    V8f a1[2][K], a2[2][K], w1[2][K], w2[2][K], g[2];
+    const LaneRun* runs[2] = {&ra, &rb};
+#pragma GCC unroll 2
+    for (std::size_t r = 0; r < 2; ++r) {
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < K; ++k) {
+            __builtin_memcpy(&a1[r][k], runs[r]->coef + (2 * k) * 8, sizeof(V8f));
+            __builtin_memcpy(&a2[r][k], runs[r]->coef + (2 * k + 1) * 8, sizeof(V8f));
+            __builtin_memcpy(&w1[r][k], runs[r]->state + (2 * k) * 8, sizeof(V8f));
+            __builtin_memcpy(&w2[r][k], runs[r]->state + (2 * k + 1) * 8, sizeof(V8f));
+        }
+        __builtin_memcpy(&g[r], runs[r]->gain, sizeof(V8f));
+    }
+    std::size_t ia = 0, ib = 0;
+    for (; ia + 2 <= ra.n && ib < rb.n; ia += 2, ++ib) {
+        laneFrame<K>(a1[0], a2[0], w1[0], w2[0], g[0], ra.u[ia], ra.out + ia * 8);
+        laneFrame<K>(a1[1], a2[1], w1[1], w2[1], g[1], rb.u[ib], rb.out + ib * 8);
+        laneFrame<K>(a1[0], a2[0], w1[0], w2[0], g[0], ra.u[ia + 1], ra.out + (ia + 1) * 8);
+    }
+    for (; ia < ra.n; ++ia) {
+        laneFrame<K>(a1[0], a2[0], w1[0], w2[0], g[0], ra.u[ia], ra.out + ia * 8);
+    }
+    for (; ib < rb.n; ++ib) {
+        laneFrame<K>(a1[1], a2[1], w1[1], w2[1], g[1], rb.u[ib], rb.out + ib * 8);
+    }
+#pragma GCC unroll 2
+    for (std::size_t r = 0; r < 2; ++r) {
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < K; ++k) {
+            __builtin_memcpy(runs[r]->state + (2 * k) * 8, &w1[r][k], sizeof(V8f));
+            __builtin_memcpy(runs[r]->state + (2 * k + 1) * 8, &w2[r][k], sizeof(V8f));
+        }
+    }
+}
+
+#define ORV_PAIR_ENTRY(NAME, K)                                               \
+    ORV_KERNEL_TARGET void NAME(const LaneRun& a, const LaneRun& b) {         \
+        lanesPairRun<K>(a, b);                                                \
+    }
+ORV_PAIR_ENTRY(lanesPairF1, 1)
+ORV_PAIR_ENTRY(lanesPairF2, 2)
+ORV_PAIR_ENTRY(lanesPairF3, 3)
+ORV_PAIR_ENTRY(lanesPairF4, 4)
+#undef ORV_PAIR_ENTRY
+
 #define ORV_LANES_ENTRY(NAME, T, K)                                                            \
     ORV_KERNEL_TARGET void NAME(const T* u, std::size_t n, float* out, const T* c, const T* g, \
                                 const T* zero, T* s) {                                         \

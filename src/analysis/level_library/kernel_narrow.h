@@ -182,6 +182,18 @@ ORV_NARROW_LANES(lanesNarrowD3, double, 3)
 ORV_NARROW_LANES(lanesNarrowD4, double, 4)
 #undef ORV_NARROW_LANES
 
+// lanesPairF: one group after the other (no gain from overlapping on this path).
+#define ORV_NARROW_PAIR(NAME, K)                                                           \
+    void NAME(const LaneRun& a, const LaneRun& b) {                                        \
+        lanesNarrow<float, K>(a.u, a.n, a.out, a.coef, a.gain, nullptr, a.state);          \
+        lanesNarrow<float, K>(b.u, b.n, b.out, b.coef, b.gain, nullptr, b.state);          \
+    }
+ORV_NARROW_PAIR(lanesPairNarrow1, 1)
+ORV_NARROW_PAIR(lanesPairNarrow2, 2)
+ORV_NARROW_PAIR(lanesPairNarrow3, 3)
+ORV_NARROW_PAIR(lanesPairNarrow4, 4)
+#undef ORV_NARROW_PAIR
+
 // The two doubles of a float pair: lanes 2q, 2q + 1 of v.
 inline V2d widenPair(const V4f& v, std::size_t q) {
     return q == 0 ? V2d{v[0], v[1]} : V2d{v[2], v[3]};

@@ -14,7 +14,8 @@
 //   precision (anti-alias filters, band filters that run on their own), one eight-float
 //   vector for the whole state;
 // - zeros and lanes: up to eight band filters side by side, all-pole sections behind an
-//   input that already holds their zeros (see sos.h), float or double;
+//   input that already holds their zeros (see sos.h), float or double, one group or two
+//   at once;
 // - levels: squares, energy, exponential time weighting and its extremes of four or eight
 //   lanes, and where the magnitudes reach thresholds for the peak search (band_levels.h);
 //   levelsSingle: the same for the consecutive samples of one signal.
@@ -73,6 +74,16 @@ struct LevelRun {
     unsigned lanes;
 };
 
+// One group of float lanes for lanesPairF (see lanesF; no extra zeros).
+struct LaneRun {
+    const float* u;
+    std::size_t n;
+    float* out;
+    const float* coef;
+    const float* gain;
+    float* state;
+};
+
 struct KernelTable {
     const char* name;
     // `blocks` blocks of kBlock samples: out receives kBlock per block (iir) or the odd
@@ -96,6 +107,11 @@ struct KernelTable {
                       const float* gain, const float* zero, float* state);
     void (*lanesD[4])(const double* u, std::size_t n, float* out, const double* coef,
                       const double* gain, const double* zero, double* state);
+    // lanesF of two groups with the same number of sections and no extra zeros, at once:
+    // their recursions are independent, so each fills the other's wait for its own (a group
+    // of lanes alone waits for the multiply-add of each section's recursion every frame).
+    // Frames of a and b alternate two to one (b usually runs at half the rate of a).
+    void (*lanesPairF[4])(const LaneRun& a, const LaneRun& b);
     // (1 - z^-2)^order of x (x[-8] .. x[-1] readable), n outputs; indexed by order - 1.
     void (*zerosF[4])(const float* x, std::size_t n, float* out);
     void (*zerosD[4])(const float* x, std::size_t n, double* out);

@@ -292,6 +292,27 @@ OctaveFilter::OctaveFilter(Bank bank) : bank_(bank), design_(&design(bank)) {
     }
     stageBuffers_.resize(kStages);
     frames_.resize(kChunk * kLaneWidth);
+    framesNext_.resize(kChunk / 2 * kLaneWidth);
+    // Stages with one group of float lanes each whose lanes can run together: in pairs.
+    pairs_.fill(kNoGroup);
+    auto onlyGroup = [&](unsigned s) {
+        std::size_t found = kNoGroup;
+        for (std::size_t g = 0; g < design_->groups.size(); ++g) {
+            if (design_->groups[g].stage != s) continue;
+            if (found != kNoGroup || design_->groups[g].width == 1) return kNoGroup;
+            found = g;
+        }
+        return found;
+    };
+    for (unsigned s = 0; s + 1 < kDoubleStage; ++s) {
+        const std::size_t g = onlyGroup(s);
+        const std::size_t gNext = onlyGroup(s + 1);
+        if (g != kNoGroup && gNext != kNoGroup && lanesF_[g].pairsWith(lanesF_[gNext])) {
+            pairs_[s] = g;
+            pairs_[s + 1] = gNext;
+            ++s;
+        }
+    }
 }
 
 OctaveFilter::~OctaveFilter() = default;
@@ -330,36 +351,72 @@ void OctaveFilter::reset() {
 }
 
 void OctaveFilter::process(const float* in, std::size_t n, Sink& sink) {
-    const float* stageIn = in;
-    std::size_t count = n;
+    // The signal of every stage first (each decimation needs only the stage above), so that
+    // the bands of two stages can run at once.
+    std::array<const float*, kStages> stageIn{};
+    std::array<std::size_t, kStages> count{};
+    stageIn[0] = in;
+    count[0] = n;
+    for (unsigned s = 0; s + 1 < kStages; ++s) {
+        std::vector<float>& next = stageBuffers_[s + 1];
+        if (next.size() < count[s] / 2 + 1) next.resize(count[s] / 2 + 1);
+        count[s + 1] =
+            count[s] > 0 ? antiAlias_[s].processDecimate(stageIn[s], count[s], next.data()) : 0;
+        stageIn[s + 1] = next.data();
+    }
+    for (unsigned s = 0; s < kStages;) {
+        if (pairs_[s] == kNoGroup) {
+            processStage(s, stageIn[s], count[s], sink);
+            ++s;
+        } else {
+            processPair(s, stageIn[s], count[s], stageIn[s + 1], count[s + 1], sink);
+            s += 2;
+        }
+    }
+}
+
+void OctaveFilter::processStage(unsigned s, const float* in, std::size_t count, Sink& sink) {
     const std::vector<Group>& groups = design_->groups;
-    for (unsigned s = 0; s < kStages && count > 0; ++s) {
-        StageZeros& z = zeros_[s];
-        for (std::size_t pos = 0; pos < count; pos += kChunk) {
-            const std::size_t m = std::min(kChunk, count - pos);
-            if (s == kDoubleStage) {
-                z.zeros.process(stageIn + pos, m, z.outD.data());
+    StageZeros& z = zeros_[s];
+    for (std::size_t pos = 0; pos < count; pos += kChunk) {
+        const std::size_t m = std::min(kChunk, count - pos);
+        if (s == kDoubleStage) {
+            z.zeros.process(in + pos, m, z.outD.data());
+        } else {
+            z.zeros.process(in + pos, m, z.outF.data());
+        }
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            if (groups[g].stage != s) continue;
+            if (groups[g].width == 1) {
+                single_[g].process(z.outF.data(), frames_.data(), m);
+            } else if (s == kDoubleStage) {
+                lanesD_[g].process(z.outD.data(), m, frames_.data());
             } else {
-                z.zeros.process(stageIn + pos, m, z.outF.data());
+                lanesF_[g].process(z.outF.data(), m, frames_.data());
             }
-            for (std::size_t g = 0; g < groups.size(); ++g) {
-                if (groups[g].stage != s) continue;
-                if (groups[g].width == 1) {
-                    single_[g].process(z.outF.data(), frames_.data(), m);
-                } else if (s == kDoubleStage) {
-                    lanesD_[g].process(z.outD.data(), m, frames_.data());
-                } else {
-                    lanesF_[g].process(z.outF.data(), m, frames_.data());
-                }
-                sink.onBands(g, frames_.data(), m);
-            }
+            sink.onBands(g, frames_.data(), m);
         }
-        if (s + 1 < kStages) {
-            std::vector<float>& next = stageBuffers_[s + 1];
-            if (next.size() < count / 2 + 1) next.resize(count / 2 + 1);
-            count = antiAlias_[s].processDecimate(stageIn, count, next.data());
-            stageIn = next.data();
-        }
+    }
+}
+
+void OctaveFilter::processPair(unsigned s, const float* in, std::size_t count,
+                               const float* inNext, std::size_t countNext, Sink& sink) {
+    // Stage s + 1 runs at half the rate: chunks of half the length keep the two in step.
+    const std::size_t g = pairs_[s];
+    const std::size_t gNext = pairs_[s + 1];
+    StageZeros& z = zeros_[s];
+    StageZeros& zNext = zeros_[s + 1];
+    for (std::size_t pos = 0, posNext = 0; pos < count || posNext < countNext;) {
+        const std::size_t m = std::min(kChunk, count - pos);
+        const std::size_t mNext = std::min(kChunk / 2, countNext - posNext);
+        z.zeros.process(in + pos, m, z.outF.data());
+        zNext.zeros.process(inNext + posNext, mNext, zNext.outF.data());
+        lanesF_[g].processWith(lanesF_[gNext], z.outF.data(), m, frames_.data(),
+                               zNext.outF.data(), mNext, framesNext_.data());
+        if (m > 0) sink.onBands(g, frames_.data(), m);
+        if (mNext > 0) sink.onBands(gNext, framesNext_.data(), mNext);
+        pos += m;
+        posNext += mNext;
     }
 }
 

@@ -127,6 +127,15 @@ private:
     std::vector<StageZeros> zeros_;         // per stage
     std::vector<std::vector<float>> stageBuffers_;
     std::vector<float> frames_;
+    std::vector<float> framesNext_;  // of the second stage of a pair
+    // Stages whose one group of lanes runs together with the next or previous stage's (see
+    // SosLanes::processWith): the group, kNoGroup for stages that run alone.
+    static constexpr std::size_t kNoGroup = ~std::size_t{0};
+    std::array<std::size_t, kStages> pairs_{};
+
+    void processStage(unsigned s, const float* in, std::size_t count, Sink& sink);
+    void processPair(unsigned s, const float* in, std::size_t count, const float* inNext,
+                     std::size_t countNext, Sink& sink);
 };
 
 }  // namespace SlmLibrary

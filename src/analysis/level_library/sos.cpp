@@ -258,6 +258,32 @@ void SosLanes<T>::process(const T* u, std::size_t n, float* out) {
     }
 }
 
+template <typename T>
+bool SosLanes<T>::pairsWith(const SosLanes& other) const {
+    return std::is_same_v<T, float> && sections_ > 0 && sections_ == other.sections_ &&
+           !extra_ && !other.extra_;
+}
+
+template <typename T>
+void SosLanes<T>::processWith(SosLanes& other, const T* u, std::size_t n, float* out,
+                              const T* uOther, std::size_t nOther, float* outOther) {
+    if constexpr (std::is_same_v<T, float>) {
+        if (pairsWith(other)) {
+            const LaneRun a{u, n, out, coef_.data(), gain_.data(), state_.data()};
+            const LaneRun b{uOther,
+                            nOther,
+                            outOther,
+                            other.coef_.data(),
+                            other.gain_.data(),
+                            other.state_.data()};
+            kernels().lanesPairF[sections_ - 1](a, b);
+            return;
+        }
+    }
+    process(u, n, out);
+    other.process(uOther, nOther, outOther);
+}
+
 template class SosLanes<float>;
 template class SosLanes<double>;
 

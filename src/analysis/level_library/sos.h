@@ -113,6 +113,13 @@ public:
     // u: the band signal through BandZeros of order(); out receives n frames of kLaneWidth
     // floats (lane-interleaved).
     void process(const T* u, std::size_t n, float* out);
+    // True when process of this group and `other` can run at once (processWith): float lanes
+    // with the same number of sections and no extra zeros.
+    bool pairsWith(const SosLanes& other) const;
+    // process of this group (u, n, out) and of `other` (uOther, nOther, outOther), at once
+    // where pairsWith allows, else one after the other; the same results either way.
+    void processWith(SosLanes& other, const T* u, std::size_t n, float* out, const T* uOther,
+                     std::size_t nOther, float* outOther);
     std::size_t sections() const { return sections_; }
 
 private:
