@@ -168,8 +168,11 @@ TEST(Lanes, EachLaneIsItsBandPass) {
         float scale = 1e-30F;
         for (float v : ref) scale = std::max(scale, std::fabs(v));
         for (std::size_t i = 0; i < x.size(); ++i) {
-            ASSERT_NEAR(outF[i * kLaneWidth + l], ref[i], 2e-4F * scale) << "float lane " << l;
-            ASSERT_NEAR(outD[i * kLaneWidth + l], ref[i], 1e-5F * scale) << "double lane " << l;
+            // The lanes leave their gains to the caller.
+            ASSERT_NEAR(outF[i * kLaneWidth + l] * lanesF.gain(l), ref[i], 2e-4F * scale)
+                << "float lane " << l;
+            ASSERT_NEAR(outD[i * kLaneWidth + l] * lanesD.gain(l), ref[i], 1e-5F * scale)
+                << "double lane " << l;
         }
     }
     EXPECT_THROW(SosLanes<float>({bandpass(2, 900, 1130), bandpass(4, 7000, 8800)}),
@@ -220,12 +223,15 @@ TEST(Kernels, StatisticsFollowTheirDefinition) {
                 std::fill(mx, mx + 8, -1.0);
                 std::fill(mn, mn + 8, 1e9);
                 std::vector<std::uint32_t> stretches;
+                // The lanes' squared gains, applied to the squares.
+                const double gain2[8] = {1.0, 4.0, 0.25, 2.25, 1.0, 9.0, 0.01, 1.0};
                 LevelRun run{e,
                              y,
                              mx,
                              mn,
                              mag,
                              alpha,
+                             gain2,
                              std::pow(1.0 - alpha, 8),
                              std::pow(1.0 - alpha, 16),
                              weightsF,
@@ -270,8 +276,8 @@ TEST(Kernels, StatisticsFollowTheirDefinition) {
                     float rmag = 0.0F;
                     for (std::size_t i = 0; i < kFrames; ++i) {
                         const double v = frames[i * 8 + l];
-                        re += v * v;
-                        ry = (1.0 - alpha) * ry + alpha * v * v;
+                        re += v * v * gain2[l];
+                        ry = (1.0 - alpha) * ry + alpha * v * v * gain2[l];
                         rmax = std::max(rmax, ry);
                         rmin = std::min(rmin, ry);
                         rmag = std::max(rmag, std::fabs(frames[i * 8 + l]));

@@ -81,6 +81,8 @@ BandLevels<W>::BandLevels(unsigned twCode, double rate, double inputRate,
             lanes[l].upperEdge > 0.0 ? std::min(lanes[l].upperEdge, rate / 4.0) : rate / 4.0;
         const double theta = std::numbers::pi * edge / rate;
         searchFraction_[l] = static_cast<float>(0.99 * (1.0 - theta * theta / 2.0));
+        gain_[l] = static_cast<float>(lanes[l].gain);
+        gain2_[l] = static_cast<double>(gain_[l]) * static_cast<double>(gain_[l]);
         anyInterpolated_ = anyInterpolated_ || interpolate_[l];
         settleEnd_[l] = static_cast<std::uint64_t>(std::ceil(lanes[l].settleSeconds * rate));
         const auto prime =
@@ -201,29 +203,24 @@ template <std::size_t W>
 void BandLevels<W>::processFast(const float* frames, std::size_t count) {
     std::array<float, W> magnitude{};  // largest magnitude per lane in this call
     // The peak search looks at no sample below its fraction of the lane's peak so far: the
-    // kernel lists the stretches of frames that reach it.
+    // kernel lists the stretches of frames that reach it (in the frames' units).
     std::array<float, W> reach{};
     for (std::size_t l = 0; l < W; ++l) {
-        reach[l] = interpolate_[l] ? searchFraction_[l] * std::max(truePeak_[l], peak_[l])
-                                   : std::numeric_limits<float>::infinity();
+        reach[l] = interpolate_[l]
+                       ? frameUnits(searchFraction_[l] * std::max(truePeak_[l], peak_[l]), l)
+                       : std::numeric_limits<float>::infinity();
     }
     const std::size_t room = 2 * (count / 8 + count / tickSamples_ + 2);
     if (candidates_.size() < room) candidates_.resize(room);
     candidateCount_ = 0;
     // Groups whose lanes 4..7 are unused need half the work.
-    LevelRun run{energy_.data(),
-                 tw_.data(),
-                 max_.data(),
-                 min_.data(),
-                 magnitude.data(),
-                 alpha_,
-                 keep8_,
-                 keep16_,
-                 weightsF_.data(),
-                 reach.data(),
-                 candidates_.data(),
-                 &candidateCount_,
-                 lowHalfOnly_ ? 4U : 8U};
+    LevelRun run{energy_.data(),   tw_.data(),
+                 max_.data(),      min_.data(),
+                 magnitude.data(), alpha_,
+                 gain2_.data(),    keep8_,
+                 keep16_,          weightsF_.data(),
+                 reach.data(),     candidates_.data(),
+                 &candidateCount_, lowHalfOnly_ ? 4U : 8U};
     std::size_t i = 0;
     while (i < count) {
         const std::size_t n = std::min(count - i, tickSamples_ - tickPhase_);
@@ -249,8 +246,15 @@ void BandLevels<W>::processFast(const float* frames, std::size_t count) {
             tick();
         }
     }
-    for (std::size_t l = 0; l < W; ++l) peak_[l] = std::max(peak_[l], magnitude[l]);
+    for (std::size_t l = 0; l < W; ++l) peak_[l] = std::max(peak_[l], magnitude[l] * gain_[l]);
     if (anyInterpolated_) refinePeaks(frames, count, magnitude);
+}
+
+template <std::size_t W>
+float BandLevels<W>::frameUnits(float magnitude, std::size_t lane) const {
+    constexpr float kDown = 1.0F - 1.0F / 1048576.0F;
+    return gain_[lane] > 0.0F ? magnitude / gain_[lane] * kDown
+                              : std::numeric_limits<float>::infinity();
 }
 
 template <std::size_t W>
@@ -266,12 +270,13 @@ void BandLevels<W>::refinePeaks(const float* frames, std::size_t count,
         return j < kHistory ? tail_[j * W + l] : frames[(j - kHistory) * W + l];
     };
     // Samples under the lane's fraction of the running peak lie next to no higher crest.
+    // best is in the band's units, threshold in the frames'.
     std::array<float, W> best{};
     std::array<float, W> threshold{};
     for (std::size_t l = 0; l < W; ++l) {
         best[l] = std::max(truePeak_[l], peak_[l]);
-        threshold[l] =
-            interpolate_[l] ? searchFraction_[l] * best[l] : std::numeric_limits<float>::infinity();
+        threshold[l] = interpolate_[l] ? frameUnits(searchFraction_[l] * best[l], l)
+                                       : std::numeric_limits<float>::infinity();
     }
     auto interpolateAround = [&](std::size_t j, std::size_t l) {
         using V4f = float __attribute__((vector_size(16)));
@@ -284,9 +289,10 @@ void BandLevels<W>::refinePeaks(const float* frames, std::size_t count,
                 s[h] += c * w;
             }
         }
-        for (std::size_t i = 0; i < 6; ++i) best[l] = std::max(best[l], std::fabs(s[i / 4][i % 4]));
-        best[l] = std::max(best[l], std::fabs(x(j, l)));
-        threshold[l] = searchFraction_[l] * best[l];
+        float top = std::fabs(x(j, l));
+        for (std::size_t i = 0; i < 6; ++i) top = std::max(top, std::fabs(s[i / 4][i % 4]));
+        best[l] = std::max(best[l], top * gain_[l]);
+        threshold[l] = frameUnits(searchFraction_[l] * best[l], l);
     };
     // Only lanes whose largest magnitude reaches the threshold need a look at the frames:
     // the call's own frames (measured by the statistics kernel) and the ones waiting from
@@ -345,7 +351,7 @@ void BandLevels<W>::processSlow(const float* frames, std::size_t count, bool ent
     for (std::size_t k = 0; k < count; ++k) {
         for (std::size_t l = 0; l < W; ++l) {
             if (!active_[l]) continue;
-            const float v = frames[k * W + l];
+            const float v = frames[k * W + l] * gain_[l];
             const double p = static_cast<double>(v) * static_cast<double>(v);
             if (entering) energy_[l] += p;
             if (code_ == TWeight::N) {

@@ -51,6 +51,9 @@ struct BandLaneSetup {
     // Upper edge of the lane's band (Hz), at most a quarter of the rate: how far from a
     // sample a crest can rise (0: a quarter of the rate).
     double upperEdge = 0.0;
+    // The lane's frames are its band signal divided by this (the band filters leave their
+    // gains to the statistics, which apply them to block sums instead of every sample).
+    double gain = 1.0;
 };
 
 template <std::size_t W>
@@ -97,6 +100,9 @@ private:
     // Interpolated peaks around the largest samples of settled frames.
     void refinePeaks(const float* frames, std::size_t count, const std::array<float, W>& magnitude);
     void tick();
+    // A magnitude of the band in the units of its frames, rounded down a little (a frame that
+    // reaches it in the band's units reaches the result too).
+    float frameUnits(float magnitude, std::size_t lane) const;
     // The last kHistory frames seen, for interpolation across calls.
     void keepTail(const float* frames, std::size_t count);
 
@@ -112,6 +118,8 @@ private:
     std::array<bool, W> interpolate_{};
     // Samples below this fraction of the running peak cannot lie next to a higher crest.
     std::array<float, W> searchFraction_{};
+    std::array<float, W> gain_{};    // frames times gain: the band signal
+    std::array<double, W> gain2_{};  // its square
     bool anyInterpolated_ = false;
     bool lowHalfOnly_ = false;                  // lanes 4.. unused
     std::array<std::uint64_t, W> settleEnd_{};  // first sample after filter settling

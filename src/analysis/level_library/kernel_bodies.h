@@ -294,11 +294,14 @@ struct LaneVec<double> {
     p = d * d;
 }
 
-// One frame's time weighting the direct way, and its extremes; p receives the squares.
+// One frame's time weighting the direct way, and its extremes; p receives the squares
+// (times the lanes' squared gains g2).
 [[gnu::always_inline]] ORV_KERNEL_TARGET inline void weigh(const float* f, std::size_t h,
-                                                           const V4d& a, const V4d& keep, V4d& y,
-                                                           V4d& mx, V4d& mn, V4d& p) {
+                                                           const V4d& g2, const V4d& a,
+                                                           const V4d& keep, V4d& y, V4d& mx,
+                                                           V4d& mn, V4d& p) {
     squares(f, h, p);
+    p *= g2;
     const V4d ap = a * p;
     y = keep * y + ap;
     ORV_MAX_D(mx, y);
@@ -361,9 +364,9 @@ template <std::size_t B>
 template <std::size_t H>
 [[gnu::always_inline]] ORV_KERNEL_TARGET inline void blockLevels(const float* f, std::size_t count,
                                                                  const V8f& sumB, const V8f& accB,
-                                                                 double keepB, const V4d& a,
-                                                                 const V4d& keep1, V4d* e, V4d* y,
-                                                                 V4d* mx, V4d* mn) {
+                                                                 double keepB, const V4d* g2,
+                                                                 const V4d& a, const V4d& keep1,
+                                                                 V4d* e, V4d* y, V4d* mx, V4d* mn) {
     // The float sums, slightly widened where they bound the levels.
     constexpr double kSlack = 1.0 + 1.0 / 65536.0;
     const V4d keep = keepB - V4d{};
@@ -376,6 +379,8 @@ template <std::size_t H>
         ORV_WIDEN(total[h], part);
         __builtin_memcpy(&part, reinterpret_cast<const float*>(&accB) + 4 * h, sizeof part);
         ORV_WIDEN(weighted[h], part);
+        total[h] *= g2[h];
+        weighted[h] *= g2[h];
         // NaN is not inside: the direct way then carries it into the extremes.
         inside &= (y[h] + (a * kSlack) * total[h] <= mx[h]) & (keep * y[h] >= mn[h]);
     }
@@ -391,7 +396,7 @@ template <std::size_t H>
     for (std::size_t h = 0; h < H; ++h) {
         for (std::size_t j = 0; j < count; ++j) {
             V4d p;
-            weigh(f + j * 8, h, a, keep1, y[h], mx[h], mn[h], p);
+            weigh(f + j * 8, h, g2[h], a, keep1, y[h], mx[h], mn[h], p);
             e[h] += p;
         }
     }
@@ -404,9 +409,10 @@ constexpr std::size_t kLevelChunk = 512;
 template <std::size_t H>
 [[gnu::always_inline]] ORV_KERNEL_TARGET inline void levelsRun(const float* frames, std::size_t n,
                                                                const LevelRun& r) {
-    V4d e[H], y[H], mx[H], mn[H];
+    V4d e[H], y[H], mx[H], mn[H], g2[H];
 #pragma GCC unroll 2
     for (std::size_t h = 0; h < H; ++h) {
+        __builtin_memcpy(&g2[h], r.gain2 + 4 * h, sizeof(V4d));
         __builtin_memcpy(&e[h], r.energy + 4 * h, sizeof(V4d));
         __builtin_memcpy(&y[h], r.tw + 4 * h, sizeof(V4d));
         __builtin_memcpy(&mx[h], r.maxima + 4 * h, sizeof(V4d));
@@ -432,12 +438,12 @@ template <std::size_t H>
                          sums[blocks16], accs[blocks16]);
         }
         for (std::size_t b = 0; b < blocks16; ++b) {
-            blockLevels<H>(f + b * 128, 16, sums[b], accs[b], r.keep16, a, keep1, e, y, mx, mn);
+            blockLevels<H>(f + b * 128, 16, sums[b], accs[b], r.keep16, g2, a, keep1, e, y, mx, mn);
         }
         std::size_t i = blocks16 * 16;
         if (block8) {
-            blockLevels<H>(f + i * 8, 8, sums[blocks16], accs[blocks16], r.keep8, a, keep1, e, y,
-                           mx, mn);
+            blockLevels<H>(f + i * 8, 8, sums[blocks16], accs[blocks16], r.keep8, g2, a, keep1, e,
+                           y, mx, mn);
             i += 8;
         }
         if (i < m) {
@@ -450,7 +456,7 @@ template <std::size_t H>
 #pragma GCC unroll 2
                 for (std::size_t h = 0; h < H; ++h) {
                     V4d p;
-                    weigh(f + k * 8, h, a, keep1, y[h], mx[h], mn[h], p);
+                    weigh(f + k * 8, h, g2[h], a, keep1, y[h], mx[h], mn[h], p);
                     e[h] += p;
                 }
             }
@@ -511,12 +517,12 @@ ORV_KERNEL_TARGET void levels(const float* frames, std::size_t n, const LevelRun
 
 // The running state of levelsSingle, in double precision.
 struct SingleLevel {
-    double e, y, mx, mn, a, keep1;
+    double e, y, mx, mn, a, keep1, g2;
 };
 
 // One sample the direct way.
 [[gnu::always_inline]] ORV_KERNEL_TARGET inline void weighOne(float v, SingleLevel& s) {
-    const double p = static_cast<double>(v) * static_cast<double>(v);
+    const double p = static_cast<double>(v) * static_cast<double>(v) * s.g2;
     s.e += p;
     s.y = s.keep1 * s.y + s.a * p;
     s.mx = s.mx > s.y ? s.mx : s.y;
@@ -529,10 +535,10 @@ struct SingleLevel {
                                                                  float total, float weighted,
                                                                  double keep, SingleLevel& s) {
     constexpr double kSlack = 1.0 + 1.0 / 65536.0;
-    const double t = total;
+    const double t = static_cast<double>(total) * s.g2;
     if (s.y + (s.a * kSlack) * t <= s.mx && keep * s.y >= s.mn) {
         s.e += t;
-        s.y = keep * s.y + static_cast<double>(weighted);
+        s.y = keep * s.y + static_cast<double>(weighted) * s.g2;
         return;
     }
     for (std::size_t k = 0; k < count; ++k) weighOne(x[k], s);
@@ -551,7 +557,8 @@ struct SingleLevel {
 }
 
 ORV_KERNEL_TARGET void levelsSingle(const float* x, std::size_t n, const LevelRun& r) {
-    SingleLevel s{r.energy[0], r.tw[0], r.maxima[0], r.minima[0], r.alpha, 1.0 - r.alpha};
+    SingleLevel s{r.energy[0], r.tw[0],       r.maxima[0], r.minima[0],
+                  r.alpha,     1.0 - r.alpha, r.gain2[0]};
     const V8f reach2 = r.reach[0] * r.reach[0] - V8f{};
     V8f w0, w1;
     __builtin_memcpy(&w0, r.weightsF, sizeof w0);
@@ -660,6 +667,59 @@ ORV_KERNEL_TARGET void tenths(const double* powers, std::size_t n, double* out) 
     }
 }
 
+// One frame of lanesRun. Swap false: w1 holds each section's output one frame back, w2 two
+// frames back, and w2 receives the new output; Swap true: the other way round.
+template <typename T, std::size_t K, bool Extra, bool Swap>
+[[gnu::always_inline]] ORV_KERNEL_TARGET inline void laneFrames(
+    T u, float* out, const typename LaneVec<T>::V (&a1)[K][LaneVec<T>::kParts],
+    const typename LaneVec<T>::V (&a2)[K][LaneVec<T>::kParts],
+    typename LaneVec<T>::V (&w1)[K][LaneVec<T>::kParts],
+    typename LaneVec<T>::V (&w2)[K][LaneVec<T>::kParts],
+    const typename LaneVec<T>::Mask (&used)[LaneVec<T>::kParts],
+    const typename LaneVec<T>::Mask (&extra)[LaneVec<T>::kParts]) {
+    using V = typename LaneVec<T>::V;
+    using Mask = typename LaneVec<T>::Mask;
+    constexpr std::size_t P = LaneVec<T>::kParts;
+    constexpr std::size_t L = 8 / P;  // lanes per part
+    auto& newer = Swap ? w2 : w1;
+    auto& older = Swap ? w1 : w2;
+    const V in = u - V{};  // broadcast (x - 0 is x exactly)
+#pragma GCC unroll 2
+    for (std::size_t p = 0; p < P; ++p) {
+        // Unused lanes (gain zero) get no input and read zero.
+        V x;
+        Mask inBits;
+        __builtin_memcpy(&inBits, &in, sizeof inBits);
+        inBits &= used[p];
+        __builtin_memcpy(&x, &inBits, sizeof x);
+        V before = {};  // section K - 2's output two frames back
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < K; ++k) {
+            if (Extra && k + 2 == K) before = older[k][p];
+            if (Extra && k + 1 == K) {
+                // x - z before for z = 0 or 1: the product by a mask, off the multipliers.
+                Mask bits;
+                __builtin_memcpy(&bits, &before, sizeof bits);
+                bits &= extra[p];
+                V masked;
+                __builtin_memcpy(&masked, &bits, sizeof masked);
+                x = x - masked;
+            }
+            // w[n-2] first: the recursion through w[n-1] is a single multiply-add.
+            const V t = x - a2[k][p] * older[k][p];
+            older[k][p] = t - a1[k][p] * newer[k][p];
+            x = older[k][p];
+        }
+        if constexpr (P == 1) {
+            __builtin_memcpy(out, &x, sizeof x);
+        } else {
+            V4f f;
+            ORV_NARROW(f, x);
+            __builtin_memcpy(out + p * L, &f, sizeof f);
+        }
+    }
+}
+
 // Extra: some lanes have one section more than the zeros of the input: their last section
 // first applies the remaining (1 - z^-2) to its input, the previous section's output.
 template <typename T, std::size_t K, bool Extra>
@@ -670,8 +730,8 @@ template <typename T, std::size_t K, bool Extra>
     using Mask = typename LaneVec<T>::Mask;
     constexpr std::size_t P = LaneVec<T>::kParts;
     constexpr std::size_t L = 8 / P;  // lanes per part
-    V a1[K][P], a2[K][P], w1[K][P], w2[K][P], g[P], z[P] = {};
-    Mask extra[P] = {};
+    V a1[K][P], a2[K][P], w1[K][P], w2[K][P], z[P] = {};
+    Mask used[P], extra[P] = {};
 #pragma GCC unroll 16
     for (std::size_t p = 0; p < P; ++p) {
 #pragma GCC unroll 16
@@ -681,44 +741,38 @@ template <typename T, std::size_t K, bool Extra>
             __builtin_memcpy(&w1[k][p], state + (2 * k) * 8 + p * L, sizeof(V));
             __builtin_memcpy(&w2[k][p], state + (2 * k + 1) * 8 + p * L, sizeof(V));
         }
-        __builtin_memcpy(&g[p], gain + p * L, sizeof(V));
+        V g;
+        __builtin_memcpy(&g, gain + p * L, sizeof(V));
+        used[p] = g != V{};
+        // Unused lanes start from rest too.
+        const V rest = {};
+#pragma GCC unroll 16
+        for (std::size_t k = 0; k < K; ++k) {
+            ORV_SELECT(w1[k][p], used[p], w1[k][p], rest);
+            ORV_SELECT(w2[k][p], used[p], w2[k][p], rest);
+        }
         if (Extra) {
             __builtin_memcpy(&z[p], zero + p * L, sizeof(V));
             extra[p] = z[p] != V{};
         }
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        const V in = u[i] - V{};  // broadcast (x - 0 is x exactly)
+    // Two frames a step, the second with the roles of the two state arrays swapped: no
+    // copies from one to the other.
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        laneFrames<T, K, Extra, false>(u[i], out + i * 8, a1, a2, w1, w2, used, extra);
+        laneFrames<T, K, Extra, true>(u[i + 1], out + (i + 1) * 8, a1, a2, w1, w2, used, extra);
+    }
+    if (i < n) {
+        laneFrames<T, K, Extra, false>(u[i], out + i * 8, a1, a2, w1, w2, used, extra);
+        // The newest values are in w2 now.
 #pragma GCC unroll 16
-        for (std::size_t p = 0; p < P; ++p) {
-            V x = in;
-            V before = {};  // section K - 2's output two frames back
-#pragma GCC unroll 16
-            for (std::size_t k = 0; k < K; ++k) {
-                if (Extra && k + 2 == K) before = w2[k][p];
-                if (Extra && k + 1 == K) {
-                    // x - z before for z = 0 or 1: the product by a mask, off the multipliers.
-                    Mask bits;
-                    __builtin_memcpy(&bits, &before, sizeof bits);
-                    bits &= extra[p];
-                    V masked;
-                    __builtin_memcpy(&masked, &bits, sizeof masked);
-                    x = x - masked;
-                }
-                // w[n-2] first: the recursion through w[n-1] is a single multiply-add.
-                const V t = x - a2[k][p] * w2[k][p];
-                const V w = t - a1[k][p] * w1[k][p];
+        for (std::size_t k = 0; k < K; ++k) {
+#pragma GCC unroll 2
+            for (std::size_t p = 0; p < P; ++p) {
+                const V newest = w2[k][p];
                 w2[k][p] = w1[k][p];
-                w1[k][p] = w;
-                x = w;
-            }
-            x *= g[p];
-            if constexpr (P == 1) {
-                __builtin_memcpy(out + i * 8, &x, sizeof x);
-            } else {
-                V4f f;
-                ORV_NARROW(f, x);
-                __builtin_memcpy(out + i * 8 + p * L, &f, sizeof f);
+                w1[k][p] = newest;
             }
         }
     }
@@ -733,66 +787,73 @@ template <typename T, std::size_t K, bool Extra>
 }
 
 #if !defined(ORV_NARROW_KERNELS)
-// One frame of a group of float lanes without extra zeros (lanesRun).
-template <std::size_t K>
-[[gnu::always_inline]] ORV_KERNEL_TARGET inline void laneFrame(const V8f* a1, const V8f* a2,
-                                                               V8f* w1, V8f* w2, const V8f& g,
-                                                               float u, float* out) {
-    V8f x = u - V8f{};
-#pragma GCC unroll 4
-    for (std::size_t k = 0; k < K; ++k) {
-        const V8f t = x - a2[k] * w2[k];
-        const V8f w = t - a1[k] * w1[k];
-        w2[k] = w1[k];
-        w1[k] = w;
-        x = w;
-    }
-    x *= g;
-    __builtin_memcpy(out, &x, sizeof x);
-}
-
 template <std::size_t K>
 [[gnu::always_inline]] ORV_KERNEL_TARGET inline void lanesPairRun(const LaneRun& ra,
                                                                   const LaneRun& rb) {
-    V8f a1[2][K], a2[2][K], w1[2][K], w2[2][K], g[2];
+    V8f a1[2][K][1], a2[2][K][1], w1[2][K][1], w2[2][K][1];
+    V8i used[2][1], none[1] = {};
     const LaneRun* runs[2] = {&ra, &rb};
 #pragma GCC unroll 2
     for (std::size_t r = 0; r < 2; ++r) {
+        V8f g;
+        __builtin_memcpy(&g, runs[r]->gain, sizeof g);
+        used[r][0] = g != V8f{};
+        const V8f rest = {};
 #pragma GCC unroll 4
         for (std::size_t k = 0; k < K; ++k) {
-            __builtin_memcpy(&a1[r][k], runs[r]->coef + (2 * k) * 8, sizeof(V8f));
-            __builtin_memcpy(&a2[r][k], runs[r]->coef + (2 * k + 1) * 8, sizeof(V8f));
-            __builtin_memcpy(&w1[r][k], runs[r]->state + (2 * k) * 8, sizeof(V8f));
-            __builtin_memcpy(&w2[r][k], runs[r]->state + (2 * k + 1) * 8, sizeof(V8f));
+            __builtin_memcpy(&a1[r][k][0], runs[r]->coef + (2 * k) * 8, sizeof(V8f));
+            __builtin_memcpy(&a2[r][k][0], runs[r]->coef + (2 * k + 1) * 8, sizeof(V8f));
+            __builtin_memcpy(&w1[r][k][0], runs[r]->state + (2 * k) * 8, sizeof(V8f));
+            __builtin_memcpy(&w2[r][k][0], runs[r]->state + (2 * k + 1) * 8, sizeof(V8f));
+            // Unused lanes start from rest too.
+            ORV_SELECT(w1[r][k][0], used[r][0], w1[r][k][0], rest);
+            ORV_SELECT(w2[r][k][0], used[r][0], w2[r][k][0], rest);
         }
-        __builtin_memcpy(&g[r], runs[r]->gain, sizeof(V8f));
     }
+    // Four frames of a and two of b a step, each group's state roles alternating (see
+    // laneFrames), then the rest of each group on its own.
     std::size_t ia = 0, ib = 0;
-    for (; ia + 2 <= ra.n && ib < rb.n; ia += 2, ++ib) {
-        laneFrame<K>(a1[0], a2[0], w1[0], w2[0], g[0], ra.u[ia], ra.out + ia * 8);
-        laneFrame<K>(a1[1], a2[1], w1[1], w2[1], g[1], rb.u[ib], rb.out + ib * 8);
-        laneFrame<K>(a1[0], a2[0], w1[0], w2[0], g[0], ra.u[ia + 1], ra.out + (ia + 1) * 8);
+    for (; ia + 4 <= ra.n && ib + 2 <= rb.n; ia += 4, ib += 2) {
+        laneFrames<float, K, false, false>(ra.u[ia], ra.out + ia * 8, a1[0], a2[0], w1[0], w2[0],
+                                           used[0], none);
+        laneFrames<float, K, false, false>(rb.u[ib], rb.out + ib * 8, a1[1], a2[1], w1[1], w2[1],
+                                           used[1], none);
+        laneFrames<float, K, false, true>(ra.u[ia + 1], ra.out + (ia + 1) * 8, a1[0], a2[0], w1[0],
+                                          w2[0], used[0], none);
+        laneFrames<float, K, false, false>(ra.u[ia + 2], ra.out + (ia + 2) * 8, a1[0], a2[0], w1[0],
+                                           w2[0], used[0], none);
+        laneFrames<float, K, false, true>(rb.u[ib + 1], rb.out + (ib + 1) * 8, a1[1], a2[1], w1[1],
+                                          w2[1], used[1], none);
+        laneFrames<float, K, false, true>(ra.u[ia + 3], ra.out + (ia + 3) * 8, a1[0], a2[0], w1[0],
+                                          w2[0], used[0], none);
     }
-    for (; ia < ra.n; ++ia) {
-        laneFrame<K>(a1[0], a2[0], w1[0], w2[0], g[0], ra.u[ia], ra.out + ia * 8);
-    }
-    for (; ib < rb.n; ++ib) {
-        laneFrame<K>(a1[1], a2[1], w1[1], w2[1], g[1], rb.u[ib], rb.out + ib * 8);
-    }
-#pragma GCC unroll 2
     for (std::size_t r = 0; r < 2; ++r) {
+        const LaneRun& run = *runs[r];
+        std::size_t i = r == 0 ? ia : ib;
+        for (; i + 2 <= run.n; i += 2) {
+            laneFrames<float, K, false, false>(run.u[i], run.out + i * 8, a1[r], a2[r], w1[r],
+                                               w2[r], used[r], none);
+            laneFrames<float, K, false, true>(run.u[i + 1], run.out + (i + 1) * 8, a1[r], a2[r],
+                                              w1[r], w2[r], used[r], none);
+        }
+        const bool odd = i < run.n;
+        if (odd) {
+            laneFrames<float, K, false, false>(run.u[i], run.out + i * 8, a1[r], a2[r], w1[r],
+                                               w2[r], used[r], none);
+        }
 #pragma GCC unroll 4
         for (std::size_t k = 0; k < K; ++k) {
-            __builtin_memcpy(runs[r]->state + (2 * k) * 8, &w1[r][k], sizeof(V8f));
-            __builtin_memcpy(runs[r]->state + (2 * k + 1) * 8, &w2[r][k], sizeof(V8f));
+            // After an odd number of frames the newest values are in w2.
+            __builtin_memcpy(run.state + (2 * k) * 8, odd ? &w2[r][k][0] : &w1[r][k][0],
+                             sizeof(V8f));
+            __builtin_memcpy(run.state + (2 * k + 1) * 8, odd ? &w1[r][k][0] : &w2[r][k][0],
+                             sizeof(V8f));
         }
     }
 }
 
-#define ORV_PAIR_ENTRY(NAME, K)                                               \
-    ORV_KERNEL_TARGET void NAME(const LaneRun& a, const LaneRun& b) {         \
-        lanesPairRun<K>(a, b);                                                \
-    }
+#define ORV_PAIR_ENTRY(NAME, K) \
+    ORV_KERNEL_TARGET void NAME(const LaneRun& a, const LaneRun& b) { lanesPairRun<K>(a, b); }
 ORV_PAIR_ENTRY(lanesPairF1, 1)
 ORV_PAIR_ENTRY(lanesPairF2, 2)
 ORV_PAIR_ENTRY(lanesPairF3, 3)

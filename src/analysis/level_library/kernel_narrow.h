@@ -131,6 +131,7 @@ inline void lanesNarrow(const T* u, std::size_t n, float* out, const T* coef, co
             continue;
         }
         V a1[K], a2[K], w1[K], w2[K], g, z = {};
+        using M = decltype(g < g);
         for (std::size_t k = 0; k < K; ++k) {
             __builtin_memcpy(&a1[k], coef + (2 * k) * 8 + first, sizeof(V));
             __builtin_memcpy(&a2[k], coef + (2 * k + 1) * 8 + first, sizeof(V));
@@ -138,10 +139,23 @@ inline void lanesNarrow(const T* u, std::size_t n, float* out, const T* coef, co
             __builtin_memcpy(&w2[k], state + (2 * k + 1) * 8 + first, sizeof(V));
         }
         __builtin_memcpy(&g, gain + first, sizeof g);
+        const M usedLanes = g != V{};
+        // Unused lanes start from rest too.
+        const V rest = {};
+        for (std::size_t k = 0; k < K; ++k) {
+            ORV_SELECT(w1[k], usedLanes, w1[k], rest);
+            ORV_SELECT(w2[k], usedLanes, w2[k], rest);
+        }
         const bool extra = zero != nullptr;
         if (extra) __builtin_memcpy(&z, zero + first, sizeof z);
         for (std::size_t i = 0; i < n; ++i) {
-            V x = u[i] - V{};
+            // Unused lanes (gain zero) get no input and read zero.
+            const V in = u[i] - V{};
+            M bits;
+            __builtin_memcpy(&bits, &in, sizeof bits);
+            bits &= usedLanes;
+            V x;
+            __builtin_memcpy(&x, &bits, sizeof x);
             V before = {};
             for (std::size_t k = 0; k < K; ++k) {
                 if (extra && k + 2 == K) before = w2[k];
@@ -152,7 +166,6 @@ inline void lanesNarrow(const T* u, std::size_t n, float* out, const T* coef, co
                 w1[k] = w;
                 x = w;
             }
-            x *= g;
             if constexpr (L == 4) {
                 __builtin_memcpy(out + i * 8 + first, &x, sizeof x);
             } else {
@@ -183,10 +196,10 @@ ORV_NARROW_LANES(lanesNarrowD4, double, 4)
 #undef ORV_NARROW_LANES
 
 // lanesPairF: one group after the other (no gain from overlapping on this path).
-#define ORV_NARROW_PAIR(NAME, K)                                                           \
-    void NAME(const LaneRun& a, const LaneRun& b) {                                        \
-        lanesNarrow<float, K>(a.u, a.n, a.out, a.coef, a.gain, nullptr, a.state);          \
-        lanesNarrow<float, K>(b.u, b.n, b.out, b.coef, b.gain, nullptr, b.state);          \
+#define ORV_NARROW_PAIR(NAME, K)                                                  \
+    void NAME(const LaneRun& a, const LaneRun& b) {                               \
+        lanesNarrow<float, K>(a.u, a.n, a.out, a.coef, a.gain, nullptr, a.state); \
+        lanesNarrow<float, K>(b.u, b.n, b.out, b.coef, b.gain, nullptr, b.state); \
     }
 ORV_NARROW_PAIR(lanesPairNarrow1, 1)
 ORV_NARROW_PAIR(lanesPairNarrow2, 2)
@@ -216,6 +229,8 @@ inline void levelsNarrow(const float* frames, std::size_t n, const LevelRun& r) 
     for (std::size_t q = 0; q < 2; ++q) reach2[q] *= reach2[q];
     const V2d a = r.alpha - V2d{};
     const V2d keep = (1.0 - r.alpha) - V2d{};
+    V2d g2[2][2];
+    for (std::size_t h = 0; h < H; ++h) __builtin_memcpy(g2[h], r.gain2 + 4 * h, sizeof g2[h]);
     constexpr double kSlack = 1.0 + 1.0 / 65536.0;  // as levelsRun
     auto direct = [&](const float* f) {
         for (std::size_t h = 0; h < H; ++h) {
@@ -223,7 +238,7 @@ inline void levelsNarrow(const float* frames, std::size_t n, const LevelRun& r) 
             __builtin_memcpy(&part, f + 4 * h, sizeof part);
             for (std::size_t q = 0; q < 2; ++q) {
                 const V2d d = widenPair(part, q);
-                const V2d p = d * d;
+                const V2d p = d * d * g2[h][q];
                 e[h][q] += p;
                 y[h][q] = keep * y[h][q] + a * p;
                 mx[h][q] = __builtin_ia32_maxpd(mx[h][q], y[h][q]);
@@ -266,8 +281,8 @@ inline void levelsNarrow(const float* frames, std::size_t n, const LevelRun& r) 
             const V4f s = sum[h][0] + sum[h][1];
             const V4f w = acc[h][0] + acc[h][1];
             for (std::size_t q = 0; q < 2; ++q) {
-                total[h][q] = widenPair(s, q);
-                weighted[h][q] = widenPair(w, q);
+                total[h][q] = widenPair(s, q) * g2[h][q];
+                weighted[h][q] = widenPair(w, q) * g2[h][q];
                 const V2l in = (y[h][q] + (a * kSlack) * total[h][q] <= mx[h][q]) &
                                (keepB * y[h][q] >= mn[h][q]);
                 inside = inside && (in[0] & in[1]) == -1;

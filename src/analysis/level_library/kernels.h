@@ -65,6 +65,9 @@ struct LevelRun {
     double* minima;
     float* magnitude;  // largest magnitude, max with what is there (all eight lanes)
     double alpha;
+    // The frames' squares times gain2 are the band's (the lanes kernels leave the gains out);
+    // reach and magnitude are in the frames' own units.
+    const double* gain2;
     double keep8;               // (1 - a)^8
     double keep16;              // (1 - a)^16
     const float* weightsF;      // a (1 - a)^(15 - j) for j = 0 .. 15
@@ -100,7 +103,9 @@ struct KernelTable {
     void (*iirDecimateF)(const IirBlockPlan& plan, float* state, const float* in,
                          std::size_t blocks, float* out);
     // n frames of eight lanes on one input u: all-pole sections (coef: per section a1[8],
-    // a2[8]; state: per section w1[8], w2[8]) and the gain (gain[8]); lanes with zero[l] = 1
+    // a2[8]; state: per section w1[8], w2[8]), before the lanes' gains (gain[8]: lanes with
+    // gain zero are unused and read zero; the others' outputs are still to be multiplied by
+    // it, which the statistics do per block of frames); lanes with zero[l] = 1
     // apply (1 - z^-2) to the input of their last section (zero null: none; at least two
     // sections where given). Indexed by the number of sections - 1.
     void (*lanesF[4])(const float* u, std::size_t n, float* out, const float* coef,

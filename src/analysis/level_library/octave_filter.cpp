@@ -323,6 +323,13 @@ const std::vector<OctaveFilter::Group>& OctaveFilter::groups() const { return de
 std::size_t OctaveFilter::groupOf(unsigned band) const { return design_->groupOf.at(band); }
 std::size_t OctaveFilter::laneOf(unsigned band) const { return design_->laneOf.at(band); }
 
+double OctaveFilter::gain(std::size_t group, std::size_t lane) const {
+    const Group& g = design_->groups.at(group);
+    if (g.width == 1) return 1.0;
+    return g.stage == kDoubleStage ? lanesD_[group].gain(lane)
+                                   : static_cast<double>(lanesF_[group].gain(lane));
+}
+
 double OctaveFilter::settleSeconds(unsigned band, double decayDb) const {
     const unsigned stage = design_->bandStage.at(band);
     double t = 0.0;
@@ -399,8 +406,8 @@ void OctaveFilter::processStage(unsigned s, const float* in, std::size_t count, 
     }
 }
 
-void OctaveFilter::processPair(unsigned s, const float* in, std::size_t count,
-                               const float* inNext, std::size_t countNext, Sink& sink) {
+void OctaveFilter::processPair(unsigned s, const float* in, std::size_t count, const float* inNext,
+                               std::size_t countNext, Sink& sink) {
     // Stage s + 1 runs at half the rate: chunks of half the length keep the two in step.
     const std::size_t g = pairs_[s];
     const std::size_t gNext = pairs_[s + 1];
@@ -411,8 +418,8 @@ void OctaveFilter::processPair(unsigned s, const float* in, std::size_t count,
         const std::size_t mNext = std::min(kChunk / 2, countNext - posNext);
         z.zeros.process(in + pos, m, z.outF.data());
         zNext.zeros.process(inNext + posNext, mNext, zNext.outF.data());
-        lanesF_[g].processWith(lanesF_[gNext], z.outF.data(), m, frames_.data(),
-                               zNext.outF.data(), mNext, framesNext_.data());
+        lanesF_[g].processWith(lanesF_[gNext], z.outF.data(), m, frames_.data(), zNext.outF.data(),
+                               mNext, framesNext_.data());
         if (m > 0) sink.onBands(g, frames_.data(), m);
         if (mNext > 0) sink.onBands(gNext, framesNext_.data(), mNext);
         pos += m;
@@ -459,7 +466,13 @@ public:
           start_(inputStart),
           sums_(OctaveFilter::bandCount(bank.bank()), 0.0),
           counts_(sums_.size(), 0),
-          seen_(bank.groups().size(), 0) {}
+          seen_(bank.groups().size(), 0) {
+        for (std::size_t g = 0; g < bank.groups().size(); ++g) {
+            for (std::size_t l = 0; l < bank.groups()[g].width; ++l) {
+                gains_[g][l] = bank.gain(g, l);
+            }
+        }
+    }
     void onBands(std::size_t group, const float* frames, std::size_t count) override {
         const OctaveFilter::Group& g = bank_.groups()[group];
         const std::size_t factor = std::size_t{1} << g.stage;
@@ -468,7 +481,7 @@ public:
             if (inputIndex <= start_) continue;
             for (std::size_t l = 0; l < g.width; ++l) {
                 if (g.band[l] < 0) continue;
-                const double v = frames[i * g.width + l];
+                const double v = frames[i * g.width + l] * gains_[group][l];
                 sums_[static_cast<std::size_t>(g.band[l])] += v * v;
                 ++counts_[static_cast<std::size_t>(g.band[l])];
             }
@@ -485,6 +498,8 @@ private:
     std::vector<double> sums_;
     std::vector<std::size_t> counts_;
     std::vector<std::size_t> seen_;
+    std::vector<std::array<double, kLaneWidth>> gains_ =
+        std::vector<std::array<double, kLaneWidth>>(bank_.groups().size());
 };
 
 }  // namespace

@@ -72,7 +72,8 @@ public:
         std::size_t width = kLaneWidth;      // floats per frame
         std::array<int, kLaneWidth> band{};  // band index per lane, -1 for an unused lane
     };
-    // Receives the band outputs of a group: count frames of `width` floats.
+    // Receives the band outputs of a group: count frames of `width` floats, lane l of each
+    // still to be multiplied by gain(group, l).
     class Sink {
     public:
         virtual ~Sink() = default;
@@ -89,6 +90,8 @@ public:
     // Group and lane of a band.
     std::size_t groupOf(unsigned band) const;
     std::size_t laneOf(unsigned band) const;
+    // The factor from a lane's output (Sink) to its band signal.
+    double gain(std::size_t group, std::size_t lane) const;
     // Time (s) after which the transient of a switched-on input has decayed by decayDb in
     // the band (slowest pole of the anti-alias stages and the band filter).
     double settleSeconds(unsigned band, double decayDb) const;

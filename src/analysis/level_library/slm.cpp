@@ -201,7 +201,8 @@ void Slm::initBank(OctaveFilter::Bank kind, unsigned tw, unsigned fw, unsigned f
         bank->settle[b] = weightSettle + bank->filter.settleSeconds(b, kSettleDb);
         if (tw != TWeight::N) bank->settle[b] += primeSeconds(tw, fm);
     }
-    for (const OctaveFilter::Group& g : bank->filter.groups()) {
+    for (std::size_t group = 0; group < bank->filter.groups().size(); ++group) {
+        const OctaveFilter::Group& g = bank->filter.groups()[group];
         std::array<BandLevels<kLaneWidth>::LaneSetup, kLaneWidth> lanes{};
         for (std::size_t l = 0; l < g.width; ++l) {
             if (g.band[l] < 0) continue;
@@ -213,6 +214,7 @@ void Slm::initBank(OctaveFilter::Bank kind, unsigned tw, unsigned fw, unsigned f
             const double upperEdge = fm * std::pow(10.0, 0.15 / OctaveFilter::bandsPerOctave(kind));
             lanes[l].interpolatePeak = upperEdge <= 0.25 * g.rate;
             lanes[l].upperEdge = upperEdge;
+            lanes[l].gain = bank->filter.gain(group, l);
         }
         if (g.width == 1) {
             bank->slot.push_back(bank->single.size());

@@ -260,8 +260,8 @@ void SosLanes<T>::process(const T* u, std::size_t n, float* out) {
 
 template <typename T>
 bool SosLanes<T>::pairsWith(const SosLanes& other) const {
-    return std::is_same_v<T, float> && sections_ > 0 && sections_ == other.sections_ &&
-           !extra_ && !other.extra_;
+    return std::is_same_v<T, float> && sections_ > 0 && sections_ == other.sections_ && !extra_ &&
+           !other.extra_;
 }
 
 template <typename T>

@@ -88,7 +88,8 @@ private:
 // Up to kLaneWidth band-pass filters fed with the same signal, run side by side: each lane
 // is one band. A band-pass of n sections has the zeros (1 - z^-2)^n, which BandZeros applies
 // once for every lane: the lanes then run all-pole sections (two multiply-adds per section
-// and sample, one of them on the recursion) and their gain. Lanes with fewer sections than
+// and sample, one of them on the recursion); their gains are left to the caller, who can
+// apply them to sums of many samples. Lanes with fewer sections than
 // others get pass-through sections. The input holds the zeros of the lanes with the fewest
 // sections; lanes with one section more apply their last (1 - z^-2) themselves, to the input
 // of their last section (the bands next to a stage's Nyquist frequency, where that pair
@@ -111,8 +112,10 @@ public:
     // The zero order of the input (the fewest sections of a lane).
     unsigned order() const { return order_; }
     // u: the band signal through BandZeros of order(); out receives n frames of kLaneWidth
-    // floats (lane-interleaved).
+    // floats (lane-interleaved), each lane's output before its gain (unused lanes read 0).
     void process(const T* u, std::size_t n, float* out);
+    // The gain lane l's output is still to be multiplied by (0 for an unused lane).
+    T gain(std::size_t lane) const { return gain_[lane]; }
     // True when process of this group and `other` can run at once (processWith): float lanes
     // with the same number of sections and no extra zeros.
     bool pairsWith(const SosLanes& other) const;
