@@ -49,15 +49,34 @@ double quickDb(double power, const LogTable& t) {
 
 LevelHistogram::LevelHistogram(float minDb, float maxDb)
     : firstClass_(static_cast<int>(std::lround(minDb * 10.0))),
-      counts_(static_cast<std::size_t>(std::lround(maxDb * 10.0) - firstClass_ + 1), 0U) {}
+      classCount_(static_cast<std::size_t>(std::lround(maxDb * 10.0) - firstClass_ + 1)) {}
 
 std::size_t LevelHistogram::classOf(float db) const {
     // Levels written with one decimal land exactly on their own class.
     // Clamped before the conversion: a float far out of range (or infinite) has no integer.
     const double tenths = std::nearbyint(static_cast<double>(db) * 10.0) - firstClass_;
     if (!(tenths > 0.0)) return 0;  // also NaN
-    const auto top = static_cast<double>(counts_.size() - 1);
-    return tenths >= top ? counts_.size() - 1 : static_cast<std::size_t>(tenths);
+    const auto top = static_cast<double>(classCount_ - 1);
+    return tenths >= top ? classCount_ - 1 : static_cast<std::size_t>(tenths);
+}
+
+void LevelHistogram::increment(std::size_t index, std::uint64_t by) {
+    if (index - offset_ >= counts_.size()) {
+        // Outside the span so far (or the first entry): widen it, with room for the levels
+        // around (20 dB each way) so that it rarely needs to grow again.
+        constexpr std::size_t kRoom = 200;
+        const std::size_t end = offset_ + counts_.size();
+        std::size_t from = counts_.empty() ? index : std::min(index, offset_);
+        std::size_t to = counts_.empty() ? index + 1 : std::max(index + 1, end);
+        from = from > kRoom ? from - kRoom : 0;
+        to = std::min(classCount_, to + kRoom);
+        std::vector<std::uint32_t> wider(to - from, 0U);
+        std::copy(counts_.begin(), counts_.end(),
+                  wider.begin() + static_cast<std::ptrdiff_t>(offset_ - from));
+        counts_ = std::move(wider);
+        offset_ = from;
+    }
+    counts_[index - offset_] += static_cast<std::uint32_t>(by);
 }
 
 float LevelHistogram::levelOfClass(std::size_t index) const {
@@ -65,7 +84,7 @@ float LevelHistogram::levelOfClass(std::size_t index) const {
 }
 
 void LevelHistogram::add(float db) {
-    ++counts_[classOf(db)];
+    increment(classOf(db));
     if (count_ == 0) {
         min_ = max_ = db;
     } else {
@@ -101,11 +120,11 @@ void LevelHistogram::addPower(double power, double quick) {
     constexpr double kLargest = 0x1.fffffffffffffp+1023;
     if (power >= kSmallest && power <= kLargest && std::fabs(quick - nearest) < 0.5 - kMargin) {
         const double index = nearest - firstClass_;
-        c = index > 0.0 ? std::min(static_cast<std::size_t>(index), counts_.size() - 1) : 0;
+        c = index > 0.0 ? std::min(static_cast<std::size_t>(index), classCount_ - 1) : 0;
     } else {
         c = classOf(Dsp::powerToDb(power));
     }
-    ++counts_[c];
+    increment(c);
     ++count_;
 }
 
@@ -113,6 +132,16 @@ void LevelHistogram::reset() {
     std::fill(counts_.begin(), counts_.end(), 0U);
     count_ = 0;
     min_ = max_ = 0.0F;
+}
+
+void LevelHistogram::merge(const LevelHistogram& other) {
+    if (other.count_ == 0) return;
+    for (std::size_t i = 0; i < other.counts_.size(); ++i) {
+        if (other.counts_[i] != 0) increment(other.offset_ + i, other.counts_[i]);
+    }
+    min_ = count_ == 0 ? other.min_ : std::min(min_, other.min_);
+    max_ = count_ == 0 ? other.max_ : std::max(max_, other.max_);
+    count_ += other.count_;
 }
 
 float LevelHistogram::exceedanceLevel(double percent) const {
@@ -146,10 +175,10 @@ void LevelHistogram::exceedanceLevels(const float* percents, std::size_t n, floa
         // whose share of the entries is at most that.
         while (next < n && static_cast<double>(percents[order[next]]) * total <=
                                static_cast<double>(above) * 100.0) {
-            out[order[next++]] = levelOfClass(c);
+            out[order[next++]] = levelOfClass(offset_ + c);
         }
     }
-    while (next < n) out[order[next++]] = levelOfClass(lowest);  // n > 100, or NaN
+    while (next < n) out[order[next++]] = levelOfClass(offset_ + lowest);  // n > 100, or NaN
 }
 
 }  // namespace SlmLibrary

@@ -38,12 +38,25 @@ public:
     // Several at once in a single walk; `percents` in any order.
     void exceedanceLevels(const float* percents, std::size_t n, float* out) const;
 
+    // Adds the entries of `other` (same classes): the result is the histogram of both sets
+    // of entries, whatever the order of merging.
+    void merge(const LevelHistogram& other);
+    bool sameClasses(const LevelHistogram& other) const {
+        return firstClass_ == other.firstClass_ && classCount_ == other.classCount_;
+    }
+
 private:
     std::size_t classOf(float db) const;
+    void increment(std::size_t index, std::uint64_t by = 1);
 
     float levelOfClass(std::size_t index) const;
 
-    int firstClass_;  // class index of the lowest class, in tenths of a dB
+    int firstClass_;          // class index of the lowest class, in tenths of a dB
+    std::size_t classCount_;  // classes from minDb to maxDb
+    // Counts of the classes offset_ .. offset_ + counts_.size() - 1: the span of the levels
+    // seen so far (a band's levels span tens of dB, the range hundreds), kept from one reset
+    // to the next.
+    std::size_t offset_ = 0;
     std::vector<std::uint32_t> counts_;
     std::uint64_t count_ = 0;
     float min_ = 0.0F;
