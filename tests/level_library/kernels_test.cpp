@@ -179,15 +179,17 @@ TEST(Lanes, EachLaneIsItsBandPass) {
                  std::invalid_argument);
 }
 
-// The statistics kernel on every path this processor has, against the definition in double
-// precision applied to band frames (from float and double lanes), four or eight lanes, the
-// frames in pieces of odd sizes: the kernel sums blocks of up to sixteen squares in float, within
-// 1e-7 (5e-7 dB). For the peak search it lists stretches of at most eight frames that hold
-// every frame where a lane reaches its threshold, and only such stretches.
+// The statistics kernels on every path this processor has, against the definition in double
+// precision applied to band frames (from float and double lanes, each lane with its squared
+// gain), four or eight lanes side by side or one signal on its own, the frames in pieces of
+// odd sizes and 10 ms steps of 37 frames that start 11 frames in: the kernels sum blocks of
+// up to sixteen squares in float, within 1e-7 (5e-7 dB). For the peak search they list
+// stretches of at most eight frames that hold every frame where a lane reaches its threshold,
+// and only such stretches.
 TEST(Kernels, StatisticsFollowTheirDefinition) {
     const std::vector<float> x = level_library_test::whiteNoise(8 * 64 + 8, 7);
     const float* in = x.data() + 8;
-    constexpr std::size_t kFrames = 300;
+    constexpr std::size_t kFrames = 300, kStep = 37, kPhase = 11;
     std::vector<float> coef(2 * 8), gain(8, 0.5F);
     for (std::size_t l = 0; l < 8; ++l) {
         coef[l] = static_cast<float>(-1.8 * std::cos(0.1 + 0.05 * static_cast<double>(l)));
@@ -199,6 +201,7 @@ TEST(Kernels, StatisticsFollowTheirDefinition) {
     float weightsF[16];
     for (int j = 0; j < 16; ++j)
         weightsF[j] = static_cast<float>(alpha * std::pow(1.0 - alpha, 15 - j));
+    const double gain2[8] = {1.0, 4.0, 0.25, 2.25, 1.0, 9.0, 0.01, 1.0};
     for (const KernelTable* table : {&genericKernels(), avx2Kernels()}) {
         if (table == nullptr) continue;
         for (int precision = 0; precision < 2; ++precision) {
@@ -216,15 +219,20 @@ TEST(Kernels, StatisticsFollowTheirDefinition) {
             for (float v : frames) top = std::max(top, std::fabs(v));
             const float reach[8] = {0.8F * top, 0.9F * top,  0.7F * top, top,
                                     0.6F * top, 0.95F * top, 2 * top,    0.85F * top};
-            for (unsigned lanes : {4U, 8U}) {
+            // Lanes computed: four or eight side by side, or lane 0 alone (levelsSingle).
+            for (unsigned lanes : {1U, 4U, 8U}) {
+                const std::size_t width = lanes == 1 ? 1 : 8;
+                std::vector<float> own(kFrames * width);
+                for (std::size_t i = 0; i < own.size(); ++i)
+                    own[i] = frames[i / width * 8 + i % width];
                 double e[8] = {}, y[8], mx[8], mn[8];
                 float mag[8] = {};
                 std::fill(y, y + 8, 0.5);
                 std::fill(mx, mx + 8, -1.0);
                 std::fill(mn, mn + 8, 1e9);
                 std::vector<std::uint32_t> stretches;
-                // The lanes' squared gains, applied to the squares.
-                const double gain2[8] = {1.0, 4.0, 0.25, 2.25, 1.0, 9.0, 0.01, 1.0};
+                std::vector<double> stepLevels(8 * (kFrames / kStep + 1));
+                std::size_t steps = 0;
                 LevelRun run{e,
                              y,
                              mx,
@@ -232,20 +240,30 @@ TEST(Kernels, StatisticsFollowTheirDefinition) {
                              mag,
                              alpha,
                              gain2,
+                             std::pow(1.0 - alpha, 4),
                              std::pow(1.0 - alpha, 8),
                              std::pow(1.0 - alpha, 16),
                              weightsF,
                              reach,
                              nullptr,
                              nullptr,
-                             lanes};
+                             lanes,
+                             kStep,
+                             kPhase,
+                             nullptr,
+                             nullptr};
                 for (std::size_t i = 0, piece = 5; i < kFrames; i += piece, piece += 59) {
                     const std::size_t n = std::min(piece, kFrames - i);
-                    std::vector<std::uint32_t> found(2 * (n / 8 + 1));
-                    std::size_t count = 0;
+                    std::vector<std::uint32_t> found(2 * (n / 4 + 3 * (n / kStep + 2)));
+                    std::size_t count = 0, ended = 0;
                     run.candidates = found.data();
                     run.candidateCount = &count;
-                    table->levels(frames.data() + 8 * i, n, run);
+                    run.tickPhase = (kPhase + i) % kStep;
+                    run.tickLevels = stepLevels.data() + width * steps;
+                    run.tickCount = &ended;
+                    (lanes == 1 ? table->levelsSingle : table->levels)(own.data() + width * i, n,
+                                                                       run);
+                    steps += ended;
                     for (std::size_t c = 0; c < count; ++c) {
                         stretches.push_back(found[2 * c] + static_cast<std::uint32_t>(i));
                         stretches.push_back(found[2 * c + 1]);
@@ -253,34 +271,39 @@ TEST(Kernels, StatisticsFollowTheirDefinition) {
                 }
                 SCOPED_TRACE(testing::Message()
                              << table->name << " precision " << precision << " lanes " << lanes);
+                EXPECT_EQ(steps, (kFrames + kPhase) / kStep);
                 std::vector<int> listed(kFrames, 0);
                 for (std::size_t c = 0; c < stretches.size(); c += 2) {
                     ASSERT_LE(stretches[c + 1], 8U);
                     bool reaches = false;
                     for (std::size_t i = stretches[c]; i < stretches[c] + stretches[c + 1]; ++i) {
                         ++listed[i];
-                        for (std::size_t l = 0; l < 8; ++l)
-                            reaches = reaches || std::fabs(frames[i * 8 + l]) >= reach[l];
+                        for (std::size_t l = 0; l < width; ++l)
+                            reaches = reaches || std::fabs(own[i * width + l]) >= reach[l];
                     }
                     EXPECT_TRUE(reaches) << "stretch at " << stretches[c];
                 }
                 for (std::size_t i = 0; i < kFrames; ++i) {
-                    for (std::size_t l = 0; l < 8; ++l) {
-                        if (std::fabs(frames[i * 8 + l]) >= reach[l]) {
+                    for (std::size_t l = 0; l < width; ++l) {
+                        if (std::fabs(own[i * width + l]) >= reach[l]) {
                             EXPECT_EQ(listed[i], 1) << i;
                         }
                     }
                 }
-                for (std::size_t l = 0; l < 8; ++l) {
+                for (std::size_t l = 0; l < width; ++l) {
                     double re = 0.0, ry = 0.5, rmax = -1.0, rmin = 1e9;
                     float rmag = 0.0F;
+                    std::size_t step = 0;
                     for (std::size_t i = 0; i < kFrames; ++i) {
-                        const double v = frames[i * 8 + l];
+                        const double v = own[i * width + l];
                         re += v * v * gain2[l];
                         ry = (1.0 - alpha) * ry + alpha * v * v * gain2[l];
                         rmax = std::max(rmax, ry);
                         rmin = std::min(rmin, ry);
-                        rmag = std::max(rmag, std::fabs(frames[i * 8 + l]));
+                        rmag = std::max(rmag, std::fabs(own[i * width + l]));
+                        if ((kPhase + i + 1) % kStep == 0 && l < lanes) {
+                            EXPECT_NEAR(stepLevels[step++ * width + l], ry, 1e-7 * re) << i;
+                        }
                     }
                     SCOPED_TRACE(testing::Message() << "lane " << l);
                     EXPECT_EQ(mag[l], rmag);

@@ -69,6 +69,7 @@ BandLevels<W>::BandLevels(unsigned twCode, double rate, double inputRate,
     for (std::size_t j = weightsF_.size(); j-- > 0;) {
         weightsF_[j] = static_cast<float>(alpha_ * decay);
         decay *= 1.0 - alpha_;
+        if (j == 12) keep4_ = decay;
         if (j == 8) keep8_ = decay;
     }
     keep16_ = decay;
@@ -210,42 +211,63 @@ void BandLevels<W>::processFast(const float* frames, std::size_t count) {
                        ? frameUnits(searchFraction_[l] * std::max(truePeak_[l], peak_[l]), l)
                        : std::numeric_limits<float>::infinity();
     }
-    const std::size_t room = 2 * (count / 8 + count / tickSamples_ + 2);
+    const std::size_t room = 2 * (count / 4 + 3 * (count / tickSamples_ + 2));
     if (candidates_.size() < room) candidates_.resize(room);
     candidateCount_ = 0;
     // Groups whose lanes 4..7 are unused need half the work.
-    LevelRun run{energy_.data(),   tw_.data(),
-                 max_.data(),      min_.data(),
-                 magnitude.data(), alpha_,
-                 gain2_.data(),    keep8_,
-                 keep16_,          weightsF_.data(),
-                 reach.data(),     candidates_.data(),
-                 &candidateCount_, lowHalfOnly_ ? 4U : 8U};
+    LevelRun run{energy_.data(),
+                 tw_.data(),
+                 max_.data(),
+                 min_.data(),
+                 magnitude.data(),
+                 alpha_,
+                 gain2_.data(),
+                 keep4_,
+                 keep8_,
+                 keep16_,
+                 weightsF_.data(),
+                 reach.data(),
+                 nullptr,
+                 nullptr,
+                 lowHalfOnly_ ? 4U : 8U,
+                 tickSamples_,
+                 0,
+                 nullptr,
+                 nullptr};
+    // The kernel puts the levels at the ends of 10 ms steps straight into the waiting ones:
+    // as many frames at a time as there is room for.
     std::size_t i = 0;
     while (i < count) {
-        const std::size_t n = std::min(count - i, tickSamples_ - tickPhase_);
-        const float* f = frames + i * W;
+        if (pendingSteps_ == kPendingSteps) flush();
+        const std::size_t fits = (kPendingSteps - pendingSteps_) * tickSamples_ - tickPhase_;
+        const std::size_t n = std::min(count - i, fits);
         const std::size_t before = candidateCount_;
-        run.candidates = candidates_.data() + 2 * before;
         std::size_t added = 0;
+        std::size_t ticks = 0;
+        run.candidates = candidates_.data() + 2 * before;
         run.candidateCount = &added;
+        run.tickPhase = tickPhase_;
+        run.tickLevels = pendingPowers_.data() + pendingSteps_ * W;
+        run.tickCount = &ticks;
         if constexpr (W == 8) {
-            kernels().levels(f, n, run);
+            kernels().levels(frames + i * W, n, run);
         } else {
-            kernels().levelsSingle(f, n, run);
+            kernels().levelsSingle(frames + i * W, n, run);
         }
         for (std::size_t c = 0; c < added; ++c) candidates_[2 * (before + c)] += i;
         candidateCount_ = before + added;
-        for (std::size_t l = 0; l < W; ++l) hasExtremes_[l] = hasExtremes_[l] || active_[l];
+        for (std::size_t t = 0; t < ticks; ++t) {
+            for (std::size_t l = 0; l < W; ++l) {
+                pendingTake_[(pendingSteps_ + t) * W + l] = active_[l] && primed_[l] ? 1 : 0;
+            }
+        }
+        pendingSteps_ += ticks;
+        tickPhase_ = (tickPhase_ + n) % tickSamples_;
         seen_ += n;
         count_ += n;
         i += n;
-        tickPhase_ += n;
-        if (tickPhase_ == tickSamples_) {
-            tickPhase_ = 0;
-            tick();
-        }
     }
+    for (std::size_t l = 0; l < W; ++l) hasExtremes_[l] = hasExtremes_[l] || active_[l];
     for (std::size_t l = 0; l < W; ++l) peak_[l] = std::max(peak_[l], magnitude[l] * gain_[l]);
     if (anyInterpolated_) refinePeaks(frames, count, magnitude);
 }

@@ -109,7 +109,8 @@ private:
     unsigned code_ = 0;
     double rate_ = 1.0;
     double alpha_ = 0.0;
-    double keep8_ = 1.0;                // (1 - alpha)^8 (LevelRun)
+    double keep4_ = 1.0;                // (1 - alpha)^4 (LevelRun)
+    double keep8_ = 1.0;                // (1 - alpha)^8
     double keep16_ = 1.0;               // (1 - alpha)^16
     std::array<float, 16> weightsF_{};  // of sixteen frames (LevelRun)
     std::size_t tickSamples_ = 1;       // 10 ms

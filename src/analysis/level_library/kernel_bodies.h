@@ -338,8 +338,9 @@ template <std::size_t B>
 [[gnu::always_inline]] ORV_KERNEL_TARGET inline void blockSums(const float* f, std::size_t first,
                                                                const LevelRun& r, const V8f& reach2,
                                                                V8f& peak2, V8f& sumB, V8f& accB) {
+    constexpr std::size_t Q = B < 8 ? B : 8;  // frames per stretch of the peak search
     const float* cf = r.weightsF + (16 - B);
-    V8f sum[4] = {}, acc[4] = {}, top[B / 8] = {};
+    V8f sum[4] = {}, acc[4] = {}, top[B / Q] = {};
 #pragma GCC unroll 16
     for (std::size_t j = 0; j < B; ++j) {
         V8f x;
@@ -347,11 +348,11 @@ template <std::size_t B>
         const V8f p = x * x;
         sum[j % 4] += p;
         acc[j % 4] += cf[j] * p;
-        ORV_MAX_F(top[j / 8], p);
+        ORV_MAX_F(top[j / Q], p);
     }
 #pragma GCC unroll 2
-    for (std::size_t q = 0; q < B / 8; ++q) {
-        candidate(r, top[q], reach2, first + 8 * q, 8);
+    for (std::size_t q = 0; q < B / Q; ++q) {
+        candidate(r, top[q], reach2, first + Q * q, Q);
         ORV_MAX_F(peak2, top[q]);
     }
     sumB = (sum[0] + sum[1]) + (sum[2] + sum[3]);
@@ -402,10 +403,65 @@ template <std::size_t H>
     }
 }
 
-// Two passes over at most kLevelChunk frames at a time: the blocks' sums in single
-// precision, then the levels in double precision block by block, each with few vectors live.
+// The frames f[0 .. m - 1] (m <= kLevelChunk, frame `first` of the call) in two passes: the
+// blocks' sums in single precision (16, then 8, then 4 frames), then the levels in double
+// precision block by block, each pass with few vectors live; the last frames one by one.
 constexpr std::size_t kLevelChunk = 512;
 
+template <std::size_t H>
+[[gnu::always_inline]] ORV_KERNEL_TARGET inline void levelSegment(
+    const float* f, std::size_t m, std::size_t first, const LevelRun& r, const V8f& reach2,
+    V8f& peak2, const V4d* g2, const V4d& a, const V4d& keep1, V4d* e, V4d* y, V4d* mx, V4d* mn) {
+    V8f sums[kLevelChunk / 16 + 2], accs[kLevelChunk / 16 + 2];
+    const std::size_t blocks16 = m / 16;
+    const bool block8 = m % 16 >= 8;
+    const bool block4 = m % 8 >= 4;
+    for (std::size_t b = 0; b < blocks16; ++b) {
+        blockSums<16>(f + b * 128, first + b * 16, r, reach2, peak2, sums[b], accs[b]);
+    }
+    std::size_t i = blocks16 * 16;
+    if (block8) {
+        blockSums<8>(f + i * 8, first + i, r, reach2, peak2, sums[blocks16], accs[blocks16]);
+        i += 8;
+    }
+    if (block4) {
+        blockSums<4>(f + i * 8, first + i, r, reach2, peak2, sums[blocks16 + 1],
+                     accs[blocks16 + 1]);
+    }
+    for (std::size_t b = 0; b < blocks16; ++b) {
+        blockLevels<H>(f + b * 128, 16, sums[b], accs[b], r.keep16, g2, a, keep1, e, y, mx, mn);
+    }
+    i = blocks16 * 16;
+    if (block8) {
+        blockLevels<H>(f + i * 8, 8, sums[blocks16], accs[blocks16], r.keep8, g2, a, keep1, e, y,
+                       mx, mn);
+        i += 8;
+    }
+    if (block4) {
+        blockLevels<H>(f + i * 8, 4, sums[blocks16 + 1], accs[blocks16 + 1], r.keep4, g2, a, keep1,
+                       e, y, mx, mn);
+        i += 4;
+    }
+    if (i < m) {
+        V8f top = {};
+        for (std::size_t k = i; k < m; ++k) {
+            V8f x;
+            __builtin_memcpy(&x, f + k * 8, sizeof x);
+            const V8f square = x * x;
+            ORV_MAX_F(top, square);
+#pragma GCC unroll 2
+            for (std::size_t h = 0; h < H; ++h) {
+                V4d p;
+                weigh(f + k * 8, h, g2[h], a, keep1, y[h], mx[h], mn[h], p);
+                e[h] += p;
+            }
+        }
+        ORV_MAX_F(peak2, top);
+        candidate(r, top, reach2, first + i, m - i);
+    }
+}
+
+// Segments that end where a 10 ms step ends, whose levels go to r.tickLevels.
 template <std::size_t H>
 [[gnu::always_inline]] ORV_KERNEL_TARGET inline void levelsRun(const float* frames, std::size_t n,
                                                                const LevelRun& r) {
@@ -424,46 +480,25 @@ template <std::size_t H>
     V8f peak2 = {};
     const V4d a = r.alpha - V4d{};
     const V4d keep1 = (1.0 - r.alpha) - V4d{};
-    V8f sums[kLevelChunk / 8], accs[kLevelChunk / 8];
-    for (std::size_t start = 0; start < n; start += kLevelChunk) {
-        const std::size_t m = n - start < kLevelChunk ? n - start : kLevelChunk;
-        const float* f = frames + start * 8;
-        std::size_t blocks16 = m / 16;
-        const bool block8 = m % 16 >= 8;
-        for (std::size_t b = 0; b < blocks16; ++b) {
-            blockSums<16>(f + b * 128, start + b * 16, r, reach2, peak2, sums[b], accs[b]);
-        }
-        if (block8) {
-            blockSums<8>(f + blocks16 * 128, start + blocks16 * 16, r, reach2, peak2,
-                         sums[blocks16], accs[blocks16]);
-        }
-        for (std::size_t b = 0; b < blocks16; ++b) {
-            blockLevels<H>(f + b * 128, 16, sums[b], accs[b], r.keep16, g2, a, keep1, e, y, mx, mn);
-        }
-        std::size_t i = blocks16 * 16;
-        if (block8) {
-            blockLevels<H>(f + i * 8, 8, sums[blocks16], accs[blocks16], r.keep8, g2, a, keep1, e,
-                           y, mx, mn);
-            i += 8;
-        }
-        if (i < m) {
-            V8f top = {};
-            for (std::size_t k = i; k < m; ++k) {
-                V8f x;
-                __builtin_memcpy(&x, f + k * 8, sizeof x);
-                const V8f square = x * x;
-                ORV_MAX_F(top, square);
+    std::size_t phase = r.tickPhase;
+    std::size_t ticks = 0;
+    for (std::size_t start = 0; start < n;) {
+        std::size_t m = n - start < r.tickLength - phase ? n - start : r.tickLength - phase;
+        if (m > kLevelChunk) m = kLevelChunk;
+        levelSegment<H>(frames + start * 8, m, start, r, reach2, peak2, g2, a, keep1, e, y, mx, mn);
+        start += m;
+        phase += m;
+        if (phase == r.tickLength) {
+            phase = 0;
+            double* out = r.tickLevels + 8 * ticks++;
 #pragma GCC unroll 2
-                for (std::size_t h = 0; h < H; ++h) {
-                    V4d p;
-                    weigh(f + k * 8, h, g2[h], a, keep1, y[h], mx[h], mn[h], p);
-                    e[h] += p;
-                }
+            for (std::size_t h = 0; h < 2; ++h) {
+                const V4d level = h < H ? y[h] : V4d{};
+                __builtin_memcpy(out + 4 * h, &level, sizeof level);
             }
-            ORV_MAX_F(peak2, top);
-            candidate(r, top, reach2, start + i, m - i);
         }
     }
+    *r.tickCount = ticks;
 #pragma GCC unroll 2
     for (std::size_t h = 0; h < H; ++h) {
         __builtin_memcpy(r.energy + 4 * h, &e[h], sizeof(V4d));
@@ -556,14 +591,17 @@ struct SingleLevel {
     }
 }
 
-ORV_KERNEL_TARGET void levelsSingle(const float* x, std::size_t n, const LevelRun& r) {
-    SingleLevel s{r.energy[0], r.tw[0],       r.maxima[0], r.minima[0],
-                  r.alpha,     1.0 - r.alpha, r.gain2[0]};
-    const V8f reach2 = r.reach[0] * r.reach[0] - V8f{};
+// A segment of levelsSingle: samples x[first .. first + n - 1] of the call, within one 10 ms
+// step.
+[[gnu::always_inline]] ORV_KERNEL_TARGET inline void singleSegment(const float* x, std::size_t n,
+                                                                   std::size_t first,
+                                                                   const LevelRun& r,
+                                                                   const V8f& reach2, V8f& peak2,
+                                                                   SingleLevel& s) {
     V8f w0, w1;
     __builtin_memcpy(&w0, r.weightsF, sizeof w0);
     __builtin_memcpy(&w1, r.weightsF + 8, sizeof w1);
-    V8f peak2 = {};
+    x += first;
     std::size_t i = 0;
     while (n - i >= 16) {
         const std::size_t blocks = (n - i) / 16 < 8 ? (n - i) / 16 : 8;
@@ -575,8 +613,8 @@ ORV_KERNEL_TARGET void levelsSingle(const float* x, std::size_t n, const LevelRu
             __builtin_memcpy(&v1, x + i + 16 * b + 8, sizeof v1);
             const V8f p0 = v0 * v0;
             const V8f p1 = v1 * v1;
-            candidateSingle(r, p0, reach2, i + 16 * b, 8);
-            candidateSingle(r, p1, reach2, i + 16 * b + 8, 8);
+            candidateSingle(r, p0, reach2, first + i + 16 * b, 8);
+            candidateSingle(r, p1, reach2, first + i + 16 * b + 8, 8);
             ORV_MAX_F(peak2, p0);
             ORV_MAX_F(peak2, p1);
             sums[b] = p0 + p1;
@@ -594,7 +632,7 @@ ORV_KERNEL_TARGET void levelsSingle(const float* x, std::size_t n, const LevelRu
         V8f v;
         __builtin_memcpy(&v, x + i, sizeof v);
         const V8f p = v * v;
-        candidateSingle(r, p, reach2, i, 8);
+        candidateSingle(r, p, reach2, first + i, 8);
         ORV_MAX_F(peak2, p);
         V8f sums[8] = {p}, accs[8] = {w1 * p};
         V8f total, weighted;
@@ -609,9 +647,29 @@ ORV_KERNEL_TARGET void levelsSingle(const float* x, std::size_t n, const LevelRu
             p[k - i] = x[k] * x[k];
             weighOne(x[k], s);
         }
-        candidateSingle(r, p, reach2, i, n - i);
+        candidateSingle(r, p, reach2, first + i, n - i);
         ORV_MAX_F(peak2, p);
     }
+}
+
+ORV_KERNEL_TARGET void levelsSingle(const float* x, std::size_t n, const LevelRun& r) {
+    SingleLevel s{r.energy[0], r.tw[0],       r.maxima[0], r.minima[0],
+                  r.alpha,     1.0 - r.alpha, r.gain2[0]};
+    const V8f reach2 = r.reach[0] * r.reach[0] - V8f{};
+    V8f peak2 = {};
+    std::size_t phase = r.tickPhase;
+    std::size_t ticks = 0;
+    for (std::size_t start = 0; start < n;) {
+        const std::size_t m = n - start < r.tickLength - phase ? n - start : r.tickLength - phase;
+        singleSegment(x, m, start, r, reach2, peak2, s);
+        start += m;
+        phase += m;
+        if (phase == r.tickLength) {
+            phase = 0;
+            r.tickLevels[ticks++] = s.y;
+        }
+    }
+    *r.tickCount = ticks;
     r.energy[0] = s.e;
     r.tw[0] = s.y;
     r.maxima[0] = s.mx;

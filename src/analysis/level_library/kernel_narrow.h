@@ -299,24 +299,40 @@ inline void levelsNarrow(const float* frames, std::size_t n, const LevelRun& r) 
             for (std::size_t j = 0; j < count; ++j) direct(f + j * 8);
         }
     };
-    std::size_t i = 0;
-    for (; i + 16 <= n; i += 16) block(frames + i * 8, i, 16, r.keep16);
-    if (i + 8 <= n) {
-        block(frames + i * 8, i, 8, r.keep8);
-        i += 8;
-    }
-    if (i < n) {
-        V4f top[2] = {};
-        for (std::size_t k = i; k < n; ++k) {
-            for (std::size_t q = 0; q < 2; ++q) {
-                V4f x;
-                __builtin_memcpy(&x, frames + k * 8 + 4 * q, sizeof x);
-                top[q] = __builtin_ia32_maxps(top[q], x * x);
-            }
-            direct(frames + k * 8);
+    // Segments that end where a 10 ms step ends (as levelsRun).
+    std::size_t phase = r.tickPhase;
+    std::size_t ticks = 0;
+    for (std::size_t start = 0; start < n;) {
+        const std::size_t left = r.tickLength - phase;
+        const std::size_t end = start + (n - start < left ? n - start : left);
+        std::size_t i = start;
+        for (; i + 16 <= end; i += 16) block(frames + i * 8, i, 16, r.keep16);
+        if (i + 8 <= end) {
+            block(frames + i * 8, i, 8, r.keep8);
+            i += 8;
         }
-        candidate(top, i, n - i);
+        if (i < end) {
+            V4f top[2] = {};
+            for (std::size_t k = i; k < end; ++k) {
+                for (std::size_t q = 0; q < 2; ++q) {
+                    V4f x;
+                    __builtin_memcpy(&x, frames + k * 8 + 4 * q, sizeof x);
+                    top[q] = __builtin_ia32_maxps(top[q], x * x);
+                }
+                direct(frames + k * 8);
+            }
+            candidate(top, i, end - i);
+        }
+        phase += end - start;
+        start = end;
+        if (phase == r.tickLength) {
+            phase = 0;
+            double* out = r.tickLevels + 8 * ticks++;
+            for (std::size_t l = 0; l < 8; ++l)
+                out[l] = l < 4 * H ? y[l / 4][l % 4 / 2][l % 2] : 0.0;
+        }
     }
+    *r.tickCount = ticks;
     for (std::size_t h = 0; h < H; ++h) {
         __builtin_memcpy(r.energy + 4 * h, e[h], sizeof e[h]);
         __builtin_memcpy(r.tw + 4 * h, y[h], sizeof y[h]);

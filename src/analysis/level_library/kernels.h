@@ -68,13 +68,22 @@ struct LevelRun {
     // The frames' squares times gain2 are the band's (the lanes kernels leave the gains out);
     // reach and magnitude are in the frames' own units.
     const double* gain2;
-    double keep8;               // (1 - a)^8
-    double keep16;              // (1 - a)^16
-    const float* weightsF;      // a (1 - a)^(15 - j) for j = 0 .. 15
-    const float* reach;         // eight thresholds (+inf: no search)
-    std::uint32_t* candidates;  // pairs first, count; room for one per eight frames and one
+    double keep4;           // (1 - a)^4
+    double keep8;           // (1 - a)^8
+    double keep16;          // (1 - a)^16
+    const float* weightsF;  // a (1 - a)^(15 - j) for j = 0 .. 15
+    const float* reach;     // eight thresholds (+inf: no search)
+    // Pairs first, count; room for one per four frames and three per 10 ms step begun.
+    std::uint32_t* candidates;
     std::size_t* candidateCount;
     unsigned lanes;
+    // 10 ms steps: tickLength frames each, tickPhase of them before the first frame of the
+    // call; at the end of each step the time-weighted levels of the eight lanes (or of the one)
+    // go to tickLevels, their number to tickCount.
+    std::size_t tickLength;
+    std::size_t tickPhase;
+    double* tickLevels;
+    std::size_t* tickCount;
 };
 
 // One group of float lanes for lanesPairF (see lanesF; no extra zeros).
