@@ -84,6 +84,7 @@ BandLevels<W>::BandLevels(unsigned twCode, double rate, double inputRate,
         searchFraction_[l] = static_cast<float>(0.99 * (1.0 - theta * theta / 2.0));
         gain_[l] = static_cast<float>(lanes[l].gain);
         gain2_[l] = static_cast<double>(gain_[l]) * static_cast<double>(gain_[l]);
+        inverse_[l] = gain_[l] > 0.0F ? 1.0F / gain_[l] : std::numeric_limits<float>::infinity();
         anyInterpolated_ = anyInterpolated_ || interpolate_[l];
         settleEnd_[l] = static_cast<std::uint64_t>(std::ceil(lanes[l].settleSeconds * rate));
         const auto prime =
@@ -158,10 +159,10 @@ void BandLevels<W>::flush() {
     // The levels of many steps at once (independent of each other), then their classes.
     const std::size_t n = pendingSteps_ * W;
     if (n == 0) return;
-    std::array<double, kPendingSteps * W> tenths;
-    kernels().tenths(pendingPowers_.data(), n, tenths.data());
+    std::array<double, kPendingSteps * W> classes;
+    kernels().levelClasses(pendingPowers_.data(), n, classes.data());
     for (std::size_t i = 0; i < n; ++i) {
-        if (pendingTake_[i] != 0) histogram_[i % W].addPower(pendingPowers_[i], tenths[i]);
+        if (pendingTake_[i] != 0) histogram_[i % W].addClass(classes[i], pendingPowers_[i]);
     }
     pendingSteps_ = 0;
 }
@@ -274,9 +275,9 @@ void BandLevels<W>::processFast(const float* frames, std::size_t count) {
 
 template <std::size_t W>
 float BandLevels<W>::frameUnits(float magnitude, std::size_t lane) const {
+    // Rounded down by far more than the rounding of the product.
     constexpr float kDown = 1.0F - 1.0F / 1048576.0F;
-    return gain_[lane] > 0.0F ? magnitude / gain_[lane] * kDown
-                              : std::numeric_limits<float>::infinity();
+    return magnitude * inverse_[lane] * kDown;
 }
 
 template <std::size_t W>

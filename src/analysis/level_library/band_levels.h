@@ -119,8 +119,9 @@ private:
     std::array<bool, W> interpolate_{};
     // Samples below this fraction of the running peak cannot lie next to a higher crest.
     std::array<float, W> searchFraction_{};
-    std::array<float, W> gain_{};    // frames times gain: the band signal
-    std::array<double, W> gain2_{};  // its square
+    std::array<float, W> gain_{};     // frames times gain: the band signal
+    std::array<float, W> inverse_{};  // 1 / gain (+inf for none)
+    std::array<double, W> gain2_{};   // its square
     bool anyInterpolated_ = false;
     bool lowHalfOnly_ = false;                  // lanes 4.. unused
     std::array<std::uint64_t, W> settleEnd_{};  // first sample after filter settling

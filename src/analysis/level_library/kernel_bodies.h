@@ -680,10 +680,10 @@ ORV_KERNEL_TARGET void levelsSingle(const float* x, std::size_t n, const LevelRu
     r.magnitude[0] = r.magnitude[0] > m ? r.magnitude[0] : m;
 }
 
-// Levels in tenths of a dB, four at a time: p = m 2^e with m in [sqrt(1/2), sqrt(2)),
+// Classes of levels, four at a time: p = m 2^e with m in [sqrt(1/2), sqrt(2)),
 // ln m = 2 atanh(z), z = (m - 1) / (m + 1), |z| < 0.172, by its series to z^9 (error below
-// 2e-9 in ln m).
-ORV_KERNEL_TARGET void tenths(const double* powers, std::size_t n, double* out) {
+// 2e-9 in ln m), then rounded where safe.
+ORV_KERNEL_TARGET void levelClasses(const double* powers, std::size_t n, double* out) {
     constexpr double kSqrt2 = 1.4142135623730950488;
     constexpr double kLn2 = 0.69314718055994530942;
     constexpr double kTenthsPerNeper = 43.429448190325182765;  // 100 / ln 10
@@ -716,7 +716,19 @@ ORV_KERNEL_TARGET void tenths(const double* powers, std::size_t n, double* out) 
         const V4d z2 = z * z;
         const V4d series =
             1.0 + z2 * (1.0 / 3.0 + z2 * (1.0 / 5.0 + z2 * (1.0 / 7.0 + z2 * (1.0 / 9.0))));
-        const V4d level = (e * kLn2 + 2.0 * z * series) * kTenthsPerNeper;
+        const V4d exact = (e * kLn2 + 2.0 * z * series) * kTenthsPerNeper;
+        constexpr double kRound = 6755399441055744.0;  // 1.5 * 2^52: rounds to an integer
+        constexpr double kMargin = 1e-3;               // tenths of a dB
+        const V4d nearest = (exact + kRound) - kRound;
+        V4d off = exact - nearest;
+        V4u offBits;
+        __builtin_memcpy(&offBits, &off, sizeof offBits);
+        offBits &= 0x7fffffffffffffffULL;
+        __builtin_memcpy(&off, &offBits, sizeof off);
+        const V4l safe = (off < 0.5 - kMargin) & (p >= 0x1p-1022) & (p <= 0x1.fffffffffffffp+1023);
+        const V4d none = V4d{} + __builtin_nan("");
+        V4d level;
+        ORV_SELECT(level, safe, nearest, none);
         if (i + 4 <= n) {
             __builtin_memcpy(out + i, &level, sizeof level);
         } else {

@@ -71,7 +71,7 @@ const KernelTable kTable = {
     {zerosD1, zerosD2, zerosD3, zerosD4},
     levelsNarrowEntry,
     levelsSingle,
-    tenths,
+    levelClasses,
 };
 #undef ORV_KERNEL_TARGET
 #undef ORV_BROADCAST_LOAD
@@ -137,7 +137,7 @@ const KernelTable kTable = {
     {zerosD1, zerosD2, zerosD3, zerosD4},
     levels,
     levelsSingle,
-    tenths,
+    levelClasses,
 };
 #undef ORV_KERNEL_TARGET
 #undef ORV_BROADCAST_LOAD

@@ -133,9 +133,11 @@ struct KernelTable {
     void (*levels)(const float* frames, std::size_t n, const LevelRun& state);
     // Statistics of n consecutive samples of one signal (see LevelRun).
     void (*levelsSingle)(const float* x, std::size_t n, const LevelRun& state);
-    // Levels of n powers in tenths of a dB (100 log10 p), within 1e-5 for normal positive
-    // powers (any value for others).
-    void (*tenths)(const double* powers, std::size_t n, double* out);
+    // Classes of 0.1 dB of n powers: the level in tenths of a dB (100 log10 p, found within
+    // 1e-6) rounded to the nearest integer, where it lies more than 1e-3 from a class edge
+    // and the power is a normal positive number; NaN for the others (LevelHistogram::addClass
+    // finds those the exact way).
+    void (*levelClasses)(const double* powers, std::size_t n, double* out);
 };
 
 // The generic table, the AVX2 table (null where this processor or build has none), and the

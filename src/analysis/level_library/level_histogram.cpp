@@ -60,22 +60,20 @@ std::size_t LevelHistogram::classOf(float db) const {
     return tenths >= top ? classCount_ - 1 : static_cast<std::size_t>(tenths);
 }
 
-void LevelHistogram::increment(std::size_t index, std::uint64_t by) {
-    if (index - offset_ >= counts_.size()) {
-        // Outside the span so far (or the first entry): widen it, with room for the levels
-        // around (20 dB each way) so that it rarely needs to grow again.
-        constexpr std::size_t kRoom = 200;
-        const std::size_t end = offset_ + counts_.size();
-        std::size_t from = counts_.empty() ? index : std::min(index, offset_);
-        std::size_t to = counts_.empty() ? index + 1 : std::max(index + 1, end);
-        from = from > kRoom ? from - kRoom : 0;
-        to = std::min(classCount_, to + kRoom);
-        std::vector<std::uint32_t> wider(to - from, 0U);
-        std::copy(counts_.begin(), counts_.end(),
-                  wider.begin() + static_cast<std::ptrdiff_t>(offset_ - from));
-        counts_ = std::move(wider);
-        offset_ = from;
-    }
+void LevelHistogram::widen(std::size_t index, std::uint64_t by) {
+    // With room for the levels around (20 dB each way), so that the span rarely needs to grow
+    // again.
+    constexpr std::size_t kRoom = 200;
+    const std::size_t end = offset_ + counts_.size();
+    std::size_t from = counts_.empty() ? index : std::min(index, offset_);
+    std::size_t to = counts_.empty() ? index + 1 : std::max(index + 1, end);
+    from = from > kRoom ? from - kRoom : 0;
+    to = std::min(classCount_, to + kRoom);
+    std::vector<std::uint32_t> wider(to - from, 0U);
+    std::copy(counts_.begin(), counts_.end(),
+              wider.begin() + static_cast<std::ptrdiff_t>(offset_ - from));
+    counts_ = std::move(wider);
+    offset_ = from;
     counts_[index - offset_] += static_cast<std::uint32_t>(by);
 }
 
@@ -94,19 +92,7 @@ void LevelHistogram::add(float db) {
     ++count_;
 }
 
-void LevelHistogram::addPower(double power) { addPowers(this, &power, nullptr, 1); }
-
-void LevelHistogram::addPowers(LevelHistogram* histograms, const double* powers, const bool* take,
-                               std::size_t n) {
-    // The levels of the histograms are independent of each other: the processor overlaps
-    // their series.
-    const LogTable& table = logTable();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (take == nullptr || take[i]) {
-            histograms[i].addPower(powers[i], quickDb(powers[i], table) * 10.0);
-        }
-    }
-}
+void LevelHistogram::addPower(double power) { addPower(power, quickDb(power, logTable()) * 10.0); }
 
 void LevelHistogram::addPower(double power, double quick) {
     // A level well inside its class (more than 1e-4 dB from an edge: far beyond the error of

@@ -18,13 +18,22 @@ public:
     // logarithm. minimum() and maximum() are kept by add only: a histogram is fed by one of
     // the two.
     void addPower(double power);
-    // addPower(powers[i]) on histograms[i] for every i < n with take[i]: the levels of
-    // several histograms at once, which is faster than one after the other.
-    static void addPowers(LevelHistogram* histograms, const double* powers, const bool* take,
-                          std::size_t n);
-    // addPower, with quick the power's level in tenths of a dB already known to within 1e-4
-    // (1e-5 dB); any value for a power that is not a normal positive number.
-    void addPower(double power, double quick);
+    // addPower, with the power's class already found: `tenths`, its level in tenths of a dB
+    // rounded to the nearest integer where the level lies clear of a class edge (more than
+    // 1e-4 dB, far beyond the error of the float rounding of powerToDb), NaN where the
+    // class is to be found the exact way (see KernelTable::levelClasses).
+    void addClass(double tenths, double power) {
+        if (tenths == tenths) {
+            const double index = tenths - firstClass_;
+            const auto top = static_cast<double>(classCount_ - 1);
+            increment(index > 0.0
+                          ? (index < top ? static_cast<std::size_t>(index) : classCount_ - 1)
+                          : 0);
+            ++count_;
+        } else {
+            addPower(power);
+        }
+    }
     void reset();
 
     std::uint64_t count() const { return count_; }
@@ -47,7 +56,18 @@ public:
 
 private:
     std::size_t classOf(float db) const;
-    void increment(std::size_t index, std::uint64_t by = 1);
+    // addPower, with quick the power's level in tenths of a dB already known to within 1e-4
+    // (1e-5 dB); any value for a power that is not a normal positive number.
+    void addPower(double power, double quick);
+    void increment(std::size_t index, std::uint64_t by = 1) {
+        if (index - offset_ < counts_.size()) {
+            counts_[index - offset_] += static_cast<std::uint32_t>(by);
+        } else {
+            widen(index, by);
+        }
+    }
+    // increment of a class outside the span so far (or of the first one).
+    void widen(std::size_t index, std::uint64_t by);
 
     float levelOfClass(std::size_t index) const;
 
