@@ -465,23 +465,11 @@ bool BandLevels<W>::settled(std::size_t lane) const {
 }
 
 template <std::size_t W>
-double BandLevels<W>::leqPower(std::size_t lane) const {
-    if (count_ == 0) return std::numeric_limits<double>::quiet_NaN();
-    return energy_[lane] / static_cast<double>(count_);
-}
-
-template <std::size_t W>
 bool BandLevels<W>::extremes(std::size_t lane, double& minPower, double& maxPower) const {
     if (!hasExtremes_[lane]) return false;
     minPower = min_[lane];
     maxPower = max_[lane];
     return true;
-}
-
-template <std::size_t W>
-void BandLevels<W>::percentiles(std::size_t lane, const std::vector<float>& percents,
-                                float* out) const {
-    histogram_[lane].exceedanceLevels(percents.data(), percents.size(), out);
 }
 
 template class BandLevels<1>;

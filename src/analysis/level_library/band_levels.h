@@ -84,14 +84,16 @@ public:
     void flush();
 
     bool settled(std::size_t lane) const;
-    double leqPower(std::size_t lane) const;  // NaN when nothing was entered
     // Extremes as mean squares; false when no settled level was entered.
     bool extremes(std::size_t lane, double& minPower, double& maxPower) const;
     float peak(std::size_t lane) const { return std::max(peak_[lane], truePeak_[lane]); }
-    void percentiles(std::size_t lane, const std::vector<float>& percents, float* out) const;
-    std::uint64_t levelCount(std::size_t lane) const { return histogram_[lane].count(); }
-    double seconds() const { return static_cast<double>(count_) / rate_; }
     const std::vector<Leq>& shortLeqs(std::size_t lane) const { return shortLeqs_[lane]; }
+    // The state behind the readings (channel_statistics.h): energy (sum of the squares of the
+    // entered samples), their number, the lane rate and the 10 ms level classes.
+    double energy(std::size_t lane) const { return energy_[lane]; }
+    std::uint64_t samples() const { return count_; }
+    double rate() const { return rate_; }
+    const LevelHistogram& histogram(std::size_t lane) const { return histogram_[lane]; }
 
 private:
     void processFast(const float* frames, std::size_t count);

@@ -347,36 +347,27 @@ void Slm::processChunk(const float* data, std::size_t n, bool entering) {
 }
 
 template <std::size_t W>
-void Slm::readStatistics(const BandLevels<W>& levels, std::size_t lane, float* leq, float* lmin,
-                         float* lmax, float* out, float* lpeak, std::uint64_t* levelCount,
-                         double* seconds) const {
-    if (leq != nullptr) *leq = Dsp::powerToDb(levels.leqPower(lane));
-    double lo = 0.0;
-    double hi = 0.0;
-    const bool any = levels.extremes(lane, lo, hi);
-    if (lmin != nullptr) *lmin = any ? Dsp::powerToDb(lo) : 0.0F;
-    if (lmax != nullptr) *lmax = any ? Dsp::powerToDb(hi) : 0.0F;
-    if (out != nullptr) levels.percentiles(lane, percents_, out);
-    if (lpeak != nullptr) {
-        const double p = levels.peak(lane);
-        *lpeak = Dsp::powerToDb(p * p);
-    }
-    if (levelCount != nullptr) *levelCount = levels.levelCount(lane);
-    if (seconds != nullptr) *seconds = levels.seconds();
+ChannelStatistics Slm::statisticsOf(const BandLevels<W>& levels, std::size_t lane) {
+    double minPower = 0.0;
+    double maxPower = 0.0;
+    const bool any = levels.extremes(lane, minPower, maxPower);
+    return ChannelStatistics(levels.rate(), levels.energy(lane), levels.samples(), any, minPower,
+                             maxPower, levels.peak(lane), levels.histogram(lane));
 }
 
 bool Slm::getStatistics(unsigned band, float* leq, float* lmin, float* lmax, float* levels,
                         float* lpeak, std::uint64_t* levelCount, double* seconds) const {
     if (!bank_ || band < first_ || band > last_) return false;
+    statistics(band).read(percents_, leq, lmin, lmax, levels, lpeak, levelCount, seconds);
+    return true;
+}
+
+ChannelStatistics Slm::statistics(unsigned band) const {
+    if (!bank_ || band < first_ || band > last_) return {};
     const std::size_t group = bank_->filter.groupOf(band);
     const std::size_t slot = bank_->slot[group];
-    if (bank_->filter.groups()[group].width == 1) {
-        readStatistics(bank_->single[slot], 0, leq, lmin, lmax, levels, lpeak, levelCount, seconds);
-    } else {
-        readStatistics(bank_->levels[slot], bank_->filter.laneOf(band), leq, lmin, lmax, levels,
-                       lpeak, levelCount, seconds);
-    }
-    return true;
+    if (bank_->filter.groups()[group].width == 1) return statisticsOf(bank_->single[slot], 0);
+    return statisticsOf(bank_->levels[slot], bank_->filter.laneOf(band));
 }
 
 const std::vector<Leq>& Slm::getShortLeq(unsigned band) const {
@@ -396,8 +387,12 @@ double Slm::settlingSeconds(unsigned band) const {
 bool Slm::getAuxStatistics(float* leq, float* lmin, float* lmax, float* levels, float* lpeak,
                            std::uint64_t* levelCount, double* seconds) const {
     if (!aux_) return false;
-    readStatistics(aux_->levels, 0, leq, lmin, lmax, levels, lpeak, levelCount, seconds);
+    auxStatistics().read(percents_, leq, lmin, lmax, levels, lpeak, levelCount, seconds);
     return true;
+}
+
+ChannelStatistics Slm::auxStatistics() const {
+    return aux_ ? statisticsOf(aux_->levels, 0) : ChannelStatistics();
 }
 
 const std::vector<Leq>& Slm::getAuxShortLeq() const {

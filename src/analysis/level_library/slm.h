@@ -71,6 +71,7 @@
 #include <vector>
 
 #include "band_levels.h"
+#include "channel_statistics.h"
 #include "fweight.h"
 #include "ipp_buffer.h"
 #include "leq.h"
@@ -153,6 +154,10 @@ public:
                        float* lpeak, std::uint64_t* levelCount, double* seconds) const;
     // Empty for a band that is not set up.
     const std::vector<Leq>& getShortLeq(unsigned band) const;
+    // The statistics of band `band` as a value that merges with those of other stretches of
+    // audio (channel_statistics.h): read, they give getStatistics. No audio for a band that
+    // is not set up.
+    ChannelStatistics statistics(unsigned band) const;
     // Warm-up time of a band (filters settling plus priming), seconds.
     double settlingSeconds(unsigned band) const;
 
@@ -161,6 +166,7 @@ public:
     bool getAuxStatistics(float* leq, float* lmin, float* lmax, float* levels, float* lpeak,
                           std::uint64_t* levelCount, double* seconds) const;
     const std::vector<Leq>& getAuxShortLeq() const;
+    ChannelStatistics auxStatistics() const;
     double auxSettlingSeconds() const;
 
 private:
@@ -171,9 +177,7 @@ private:
                   double sampleRate, unsigned reserved);
     void processChunk(const float* data, std::size_t n, bool entering);
     template <std::size_t W>
-    void readStatistics(const BandLevels<W>& levels, std::size_t lane, float* leq, float* lmin,
-                        float* lmax, float* out, float* lpeak, std::uint64_t* levelCount,
-                        double* seconds) const;
+    static ChannelStatistics statisticsOf(const BandLevels<W>& levels, std::size_t lane);
 
     double fs_;
     std::size_t maxBlock_;
