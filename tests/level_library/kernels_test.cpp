@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
+#include "dsp.h"
 #include "kernels.h"
+#include "level_histogram.h"
 #include "signals.h"
 #include "sos.h"
 
@@ -42,13 +45,16 @@ TEST(Kernels, GenericAndAvx2PathsAgree) {
             (decimate ? avx2->iirDecimate : avx2->iir)[k - 1](plan, sb, in, blocks, b.data());
             expectClose(a, b, "cascade ");
             for (std::size_t i = 0; i < 2 * k; ++i) EXPECT_NEAR(sa[i], sb[i], 1e-9);
-            if (decimate == 0) continue;
-            // Decimation in single precision follows the double one on both paths.
+            // In single precision the cascade follows the double one on both paths.
             for (const KernelTable* table : {&gen, avx2}) {
                 std::vector<float> c(8 * 64);
                 float sc[8] = {};
-                table->iirDecimateF(plan, sc, in, blocks, c.data());
-                expectClose(c, b, "single-precision decimation ");
+                if (decimate) {
+                    table->iirDecimateF(plan, sc, in, blocks, c.data());
+                } else {
+                    table->iirF[k - 1](plan, sc, in, blocks, c.data());
+                }
+                expectClose(c, b, "single precision ");
             }
         }
         // Eight lanes of k all-pole sections, half of them adding a pair of zeros to the input
@@ -89,6 +95,58 @@ TEST(Kernels, GenericAndAvx2PathsAgree) {
         gen.zerosF[k - 1](in, za.size(), za.data());
         avx2->zerosF[k - 1](in, zb.size(), zb.data());
         expectClose(za, zb, "zeros ");
+        // Two groups at once (a second group of other bands at half the rate) give what each
+        // gives alone, bit for bit, on either path.
+        std::vector<float> coefB(coefF.size());
+        for (std::size_t i = 0; i < coefB.size(); ++i)
+            coefB[i] = coefF[i] * (i < 8 * k ? 0.9F : 0.81F);
+        for (const KernelTable* table : {&gen, avx2}) {
+            std::vector<float> pa(512 * 8), pb(255 * 8), qa(pa.size()), qb(pb.size());
+            std::vector<float> s1 = stateF, s2 = stateF, s3 = stateF, s4 = stateF;
+            table->lanesPairF[k - 1](
+                LaneRun{in, 512, pa.data(), coefF.data(), gainF.data(), s1.data()},
+                LaneRun{in + 3, 255, pb.data(), coefB.data(), gainF.data(), s2.data()});
+            table->lanesF[k - 1](in, 512, qa.data(), coefF.data(), gainF.data(), nullptr,
+                                 s3.data());
+            table->lanesF[k - 1](in + 3, 255, qb.data(), coefB.data(), gainF.data(), nullptr,
+                                 s4.data());
+            EXPECT_EQ(pa, qa) << table->name;
+            EXPECT_EQ(pb, qb) << table->name;
+            EXPECT_EQ(s1, s3) << table->name;
+            EXPECT_EQ(s2, s4) << table->name;
+        }
+    }
+}
+
+// The 0.1 dB classes of levels found by the vector kernel (where a level is clear of a class
+// edge, else left to the exact way) are those of the level rounded to 0.1 dB, at class
+// edges too, across the range and beyond, and for powers with no level, on either path.
+TEST(Kernels, LevelClassesAreThoseOfTheRoundedLevel) {
+    std::vector<double> powers = {0.0,
+                                  -1.0,
+                                  1e-310,
+                                  1e-300,
+                                  1e300,
+                                  std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN()};
+    for (int k = -1005; k <= 2505; k += 7) {
+        const double edge = std::pow(10.0, (k + 0.5) / 100.0);
+        for (double f : {1.0 - 1e-6, 1.0 - 1e-12, 1.0, 1.0 + 1e-12, 1.0 + 1e-6, 1.0 + 0.01}) {
+            powers.push_back(edge * f);
+        }
+    }
+    for (const KernelTable* table : {&genericKernels(), avx2Kernels()}) {
+        if (table == nullptr) continue;
+        std::vector<double> classes(powers.size());
+        table->levelClasses(powers.data(), powers.size(), classes.data());
+        for (std::size_t i = 0; i < powers.size(); ++i) {
+            LevelHistogram byLevel, byClass;
+            byLevel.add(Dsp::powerToDb(powers[i]));
+            byClass.addClass(classes[i], powers[i]);
+            ASSERT_EQ(byClass.count(), 1U);
+            ASSERT_EQ(byClass.exceedanceLevel(50.0), byLevel.exceedanceLevel(50.0))
+                << table->name << " " << powers[i];
+        }
     }
 }
 
@@ -103,7 +161,6 @@ TEST(Cascades, OutputsDoNotDependOnHowTheSignalIsCut) {
         0.0, 1.0, 1.0);
     for (const auto precision : {SosCascade::Precision::Double, SosCascade::Precision::Single}) {
         for (int decimate = 0; decimate < 2; ++decimate) {
-            if (precision == SosCascade::Precision::Single && decimate == 0) continue;
             auto run = [&](std::initializer_list<std::size_t> cuts) {
                 SosCascade cascade(sos, precision);
                 std::vector<float> out(x.size());
