@@ -957,19 +957,29 @@ template <typename T, unsigned Order>
                                                               T* out) {
     constexpr double kCoef[5][5] = {
         {1, 0, 0, 0, 0}, {1, -1, 0, 0, 0}, {1, -2, 1, 0, 0}, {1, -3, 3, -1, 0}, {1, -4, 6, -4, 1}};
+    // Each input widened once: the samples two, four, six and eight back come from the last
+    // three vectors of four (x[i - 2 .. i + 1] is the upper half of one and the lower half of
+    // the next).
+    V4d back[2];  // x[i - 8 .. i - 5], x[i - 4 .. i - 1]
+    for (std::size_t h = 0; h < 2; ++h) {
+        V4f v;
+        __builtin_memcpy(&v, x - 8 + 4 * h, sizeof v);
+        ORV_WIDEN(back[h], v);
+    }
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4) {
         V4f v;
         __builtin_memcpy(&v, x + i, sizeof v);
-        V4d acc;
-        ORV_WIDEN(acc, v);
+        V4d current;
+        ORV_WIDEN(current, v);
+        const V4d terms[5] = {current, __builtin_shufflevector(back[1], current, 2, 3, 4, 5),
+                              back[1], __builtin_shufflevector(back[0], back[1], 2, 3, 4, 5),
+                              back[0]};
+        V4d acc = current;
 #pragma GCC unroll 4
-        for (unsigned j = 1; j <= Order; ++j) {
-            __builtin_memcpy(&v, x - 2 * j + i, sizeof v);
-            V4d w;
-            ORV_WIDEN(w, v);
-            acc += kCoef[Order][j] * w;
-        }
+        for (unsigned j = 1; j <= Order; ++j) acc += kCoef[Order][j] * terms[j];
+        back[0] = back[1];
+        back[1] = current;
         if constexpr (sizeof(T) == sizeof(float)) {
             V4f f;
             ORV_NARROW(f, acc);
