@@ -156,14 +156,24 @@ void BandLevels<W>::tick() {
 
 template <std::size_t W>
 void BandLevels<W>::flush() {
-    // The levels of many steps at once (independent of each other), then their classes.
+    // The levels taken (those of lanes in use and settled), lane by lane, then their classes
+    // in one call of the kernel.
     const std::size_t n = pendingSteps_ * W;
     if (n == 0) return;
+    std::array<double, kPendingSteps * W> powers;
     std::array<double, kPendingSteps * W> classes;
-    kernels().levelClasses(pendingPowers_.data(), n, classes.data());
-    for (std::size_t i = 0; i < n; ++i) {
-        if (pendingTake_[i] != 0) histogram_[i % W].addClass(classes[i], pendingPowers_[i]);
+    std::array<std::uint8_t, kPendingSteps * W> lane;
+    std::size_t taken = 0;
+    for (std::size_t l = 0; l < W; ++l) {
+        if (!active_[l]) continue;
+        for (std::size_t i = l; i < n; i += W) {
+            powers[taken] = pendingPowers_[i];
+            lane[taken] = static_cast<std::uint8_t>(l);
+            taken += pendingTake_[i];
+        }
     }
+    kernels().levelClasses(powers.data(), taken, classes.data());
+    for (std::size_t k = 0; k < taken; ++k) histogram_[lane[k]].addClass(classes[k], powers[k]);
     pendingSteps_ = 0;
 }
 
