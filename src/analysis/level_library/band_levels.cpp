@@ -331,13 +331,39 @@ void BandLevels<W>::refinePeaks(const float* frames, std::size_t count,
     // the call's own frames (measured by the statistics kernel) and the ones waiting from
     // the previous call. Each lane sees its frames in order, the threshold rising as crests
     // are found.
-    std::array<float, W> largest = magnitude;
-    for (std::size_t j = begin; j < kHistory; ++j) {
-        for (std::size_t l = 0; l < W; ++l) largest[l] = std::max(largest[l], std::fabs(x(j, l)));
-    }
     bool any = false;
-    for (std::size_t l = 0; l < W; ++l)
-        any = any || (interpolate_[l] && largest[l] >= threshold[l]);
+    if constexpr (W == 8) {
+        // All eight lanes at once (most calls find nothing to look at).
+        using V4f = float __attribute__((vector_size(16)));
+        using V4i = int __attribute__((vector_size(16)));
+        V4f largest[2];
+        V4f t[2];
+        std::memcpy(largest, magnitude.data(), sizeof largest);
+        std::memcpy(t, threshold.data(), sizeof t);
+        const V4i sign = V4i{} + 0x7fffffff;
+        for (std::size_t j = begin; j < kHistory; ++j) {
+            V4i bits[2];
+            std::memcpy(bits, &tail_[j * W], sizeof bits);
+            for (std::size_t h = 0; h < 2; ++h) {
+                bits[h] &= sign;
+                V4f v;
+                std::memcpy(&v, &bits[h], sizeof v);
+                largest[h] = largest[h] > v ? largest[h] : v;
+            }
+        }
+        const V4i hit = (largest[0] >= t[0]) | (largest[1] >= t[1]);
+        std::uint64_t words[2];
+        std::memcpy(words, &hit, sizeof words);
+        any = (words[0] | words[1]) != 0;
+    } else {
+        std::array<float, W> largest = magnitude;
+        for (std::size_t j = begin; j < kHistory; ++j) {
+            for (std::size_t l = 0; l < W; ++l) {
+                largest[l] = std::max(largest[l], std::fabs(x(j, l)));
+            }
+        }
+        for (std::size_t l = 0; l < W; ++l) any = any || largest[l] >= threshold[l];
+    }
     if (!any) begin = end;
     auto visit = [&](std::size_t j) {
         if constexpr (W == 8) {
