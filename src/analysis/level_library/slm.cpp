@@ -117,11 +117,11 @@ struct Slm::Bank {
         Bank* bank = nullptr;
         bool entering = false;
         void onBands(std::size_t group, const float* frames, std::size_t count) override {
-            const std::size_t slot = bank->slot[group];
+            const std::size_t index = bank->slot[group];
             if (bank->filter.groups()[group].width == 1) {
-                bank->single[slot].process(frames, count, entering);
+                bank->single[index].process(frames, count, entering);
             } else {
-                bank->levels[slot].process(frames, count, entering);
+                bank->levels[index].process(frames, count, entering);
             }
         }
     };

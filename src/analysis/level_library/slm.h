@@ -12,6 +12,7 @@
 //   slm.addSamples(block, n, n / 10, n);   // repeatedly, n <= 48000
 //   slm.getStatistics(band, &leq, &lmin, &lmax, levels, &lpeak, nullptr, nullptr);
 //   slm.getAuxStatistics(&leq, &lmin, &lmax, levels, &lpeak, nullptr, nullptr);
+//   ChannelStatistics piece = slm.statistics(band);   // or auxStatistics(): see below
 //
 // Channels. The bank's bands are addressed by their band index (ThirdOctaveBandEnum
 // 0..35 or FullOctaveBandEnum 0..11, low to high, as in the name tables); the filtered
@@ -40,6 +41,12 @@
 // that lies below a quarter of its rate: all but the bands computed at 48000 Hz above
 // 11 kHz (third octaves 12.5, 16, 20 kHz; octave 16 kHz). Those and the filtered channel take
 // the largest sample at 48000 Hz, as a meter sampling at that rate does.
+//
+// Statistics as values. statistics(band) and auxStatistics() give a channel's statistics as
+// a ChannelStatistics (channel_statistics.h), which merges with those of other stretches of
+// the same channel: a long block analysed as pieces (each piece its own meter with the
+// pre-roll described below, on any thread) reads as the merge of its pieces, in the order of
+// the audio, within 0.001 dB of one analysis of the block.
 //
 // Start-up. Each channel has a warm-up (band_levels.h): its filters first settle (40 dB
 // decay of the slowest pole on the way: frequency weighting, anti-alias stages, band
