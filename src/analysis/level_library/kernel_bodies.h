@@ -957,6 +957,21 @@ template <typename T, unsigned Order>
                                                               T* out) {
     constexpr double kCoef[5][5] = {
         {1, 0, 0, 0, 0}, {1, -1, 0, 0, 0}, {1, -2, 1, 0, 0}, {1, -3, 3, -1, 0}, {1, -4, 6, -4, 1}};
+#if defined(ORV_NARROW_KERNELS)
+    // Two-register vectors: each input widened where it is used.
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        V4f v;
+        __builtin_memcpy(&v, x + i, sizeof v);
+        V4d acc;
+        ORV_WIDEN(acc, v);
+        for (unsigned j = 1; j <= Order; ++j) {
+            __builtin_memcpy(&v, x - 2 * j + i, sizeof v);
+            V4d w;
+            ORV_WIDEN(w, v);
+            acc += kCoef[Order][j] * w;
+        }
+#else
     // Each input widened once: the samples two, four, six and eight back come from the last
     // three vectors of four (x[i - 2 .. i + 1] is the upper half of one and the lower half of
     // the next).
@@ -980,6 +995,7 @@ template <typename T, unsigned Order>
         for (unsigned j = 1; j <= Order; ++j) acc += kCoef[Order][j] * terms[j];
         back[0] = back[1];
         back[1] = current;
+#endif
         if constexpr (sizeof(T) == sizeof(float)) {
             V4f f;
             ORV_NARROW(f, acc);

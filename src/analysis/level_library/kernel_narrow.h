@@ -212,6 +212,11 @@ inline V2d widenPair(const V4f& v, std::size_t q) {
     return q == 0 ? V2d{v[0], v[1]} : V2d{v[2], v[3]};
 }
 
+template <std::size_t N>
+struct Frames {
+    static constexpr std::size_t kCount = N;
+};
+
 // Statistics (levelsRun) of H four-lane halves, each as two pairs of doubles; the largest
 // magnitudes (as squares) and the search stretches of all eight lanes. Blocks of sixteen
 // frames, then one of eight, then frame by frame, as levelsRun.
@@ -255,12 +260,17 @@ inline void levelsNarrow(const float* frames, std::size_t n, const LevelRun& r) 
             ++*r.candidateCount;
         }
     };
-    auto block = [&](const float* f, std::size_t first, std::size_t count, double keepBlock) {
+    // count: 16 or 8 frames, as a type (Frames<N>) so that the loops unroll.
+    auto block = [&](auto size, const float* f, std::size_t first, double keepBlock) {
+        constexpr std::size_t count = decltype(size)::kCount;
         const float* cf = r.weightsF + (16 - count);
         V4f sum[2][2] = {}, acc[2][2] = {};
+#pragma GCC unroll 2
         for (std::size_t half = 0; half < count / 8; ++half) {
             V4f top[2] = {};
+#pragma GCC unroll 8
             for (std::size_t j = 8 * half; j < 8 * half + 8; ++j) {
+#pragma GCC unroll 2
                 for (std::size_t q = 0; q < 2; ++q) {
                     V4f x;
                     __builtin_memcpy(&x, f + j * 8 + 4 * q, sizeof x);
@@ -306,9 +316,9 @@ inline void levelsNarrow(const float* frames, std::size_t n, const LevelRun& r) 
         const std::size_t left = r.tickLength - phase;
         const std::size_t end = start + (n - start < left ? n - start : left);
         std::size_t i = start;
-        for (; i + 16 <= end; i += 16) block(frames + i * 8, i, 16, r.keep16);
+        for (; i + 16 <= end; i += 16) block(Frames<16>{}, frames + i * 8, i, r.keep16);
         if (i + 8 <= end) {
-            block(frames + i * 8, i, 8, r.keep8);
+            block(Frames<8>{}, frames + i * 8, i, r.keep8);
             i += 8;
         }
         if (i < end) {

@@ -60,6 +60,7 @@ constexpr bool kIirBlocks = false;
 #undef ORV_NARROW_KERNELS
 const KernelTable kTable = {
     kTableName,
+    false,
     {iir2, iir4, iir6, iir8},
     {decimate2, decimate4, decimate6, decimate8},
     {iirNarrowF2, iirNarrowF4, iirNarrowF6, iirNarrowF8},
@@ -126,6 +127,7 @@ constexpr bool kIirBlocks = true;
 #include "kernel_bodies.h"
 const KernelTable kTable = {
     kTableName,
+    true,
     {iir2, iir4, iir6, iir8},
     {decimate2, decimate4, decimate6, decimate8},
     {iirF2, iirF4, iirF6, iirF8},

@@ -98,6 +98,10 @@ struct LaneRun {
 
 struct KernelTable {
     const char* name;
+    // Bands that run alone (a stage with one or two bands) pay off in single-precision
+    // cascades of sixteen samples a step (iirF, levelsSingle): with fused multiply-adds and
+    // eight-float vectors; the generic path keeps such bands in lanes.
+    bool singleBands;
     // `blocks` blocks of kBlock samples: out receives kBlock per block (iir) or the odd
     // samples, kBlock / 2 per block (iirDecimate). in and out may be the same array.
     // Indexed by order / 2 - 1.

@@ -116,8 +116,8 @@ struct OctaveFilter::Design {
     std::vector<std::size_t> laneOf;
 };
 
-const OctaveFilter::Design& OctaveFilter::design(Bank bank) {
-    auto make = [](Bank k) {
+const OctaveFilter::Design& OctaveFilter::design(Bank bank, bool singles) {
+    auto make = [](Bank k, bool alone) {
         Design d;
         const unsigned count = bandCount(k);
         // Anti-alias: pass band to 0.118 fs, stop band from 0.25 fs, designed at unit rate.
@@ -141,7 +141,7 @@ const OctaveFilter::Design& OctaveFilter::design(Bank bank) {
             for (unsigned band = 0; band < count; ++band) {
                 if (d.bandStage[band] == stage) members.push_back(band);
             }
-            if (stage != kDoubleStage && members.size() <= 2) {
+            if (alone && stage != kDoubleStage && members.size() <= 2) {
                 // One or two bands: each on its own.
                 for (const unsigned band : members) {
                     Group group;
@@ -175,9 +175,21 @@ const OctaveFilter::Design& OctaveFilter::design(Bank bank) {
         }
         return d;
     };
-    static const Design kFull = make(Bank::Full);
-    static const Design kThird = make(Bank::Third);
-    return bank == Bank::Full ? kFull : kThird;
+    // Each made at first use (a process uses one kernel table, so one of each pair).
+    if (bank == Bank::Full) {
+        if (singles) {
+            static const Design kFullSingles = make(Bank::Full, true);
+            return kFullSingles;
+        }
+        static const Design kFull = make(Bank::Full, false);
+        return kFull;
+    }
+    if (singles) {
+        static const Design kThirdSingles = make(Bank::Third, true);
+        return kThirdSingles;
+    }
+    static const Design kThird = make(Bank::Third, false);
+    return kThird;
 }
 
 const char* OctaveFilter::bandName(Bank bank, unsigned band) {
@@ -216,7 +228,7 @@ std::vector<double> OctaveFilter::maskBreakpoints(Bank bank) {
     return out;
 }
 
-OctaveFilter::OctaveFilter(Bank bank) : bank_(bank), design_(&design(bank)) {
+OctaveFilter::OctaveFilter(Bank bank) : bank_(bank), design_(&design(bank, kernels().singleBands)) {
     // The anti-alias filters decimate in single precision: their poles stay well inside the
     // unit circle, and the rounding noise stays near that of the float samples between the
     // stages. Copies share one set of block matrices.

@@ -16,8 +16,9 @@
 // every class 1 stop-band limit. The anti-alias filters and the bands at 48000..3000 Hz run
 // in single precision (their rounding noise stays more than 150 dB below a tone), the bands
 // of the 1500 Hz stage in double precision; bands of a stage are computed side by side as
-// lanes, or, where a stage has only one or two (octaves above 355 Hz), each on its own behind
-// the same zeros, as a cascade that computes sixteen samples a step.
+// lanes, or, where a stage has only one or two (octaves above 355 Hz) and the processor has
+// the AVX2 kernels, each on its own behind the same zeros, as a cascade that computes sixteen
+// samples a step.
 //
 // Band outputs come at their stage rate: 48000 / 2^s, s = 0..5.
 #pragma once
@@ -111,7 +112,8 @@ public:
 
 private:
     struct Design;
-    static const Design& design(Bank bank);
+    // singles: bands of a stage with one or two run on their own (KernelTable::singleBands).
+    static const Design& design(Bank bank, bool singles);
 
     // The zeros of a stage's bands (BandZeros of the order its lanes read) and their output
     // for one chunk.
