@@ -156,25 +156,24 @@ void BandLevels<W>::tick() {
 
 template <std::size_t W>
 void BandLevels<W>::flush() {
-    // The levels taken (those of lanes in use and settled), lane by lane, then their classes
-    // in one call of the kernel.
+    // Lane by lane: the levels taken (those of lanes in use and settled), their classes in one
+    // call of the kernel, then the counts.
     const std::size_t n = pendingSteps_ * W;
-    if (n == 0) return;
-    std::array<double, kPendingSteps * W> powers;
-    std::array<double, kPendingSteps * W> classes;
-    std::array<std::uint8_t, kPendingSteps * W> lane;
-    std::size_t taken = 0;
+    pendingSteps_ = 0;
+    std::array<double, kPendingSteps> powers;
+    std::array<double, kPendingSteps> classes;
     for (std::size_t l = 0; l < W; ++l) {
         if (!active_[l]) continue;
+        std::size_t taken = 0;
         for (std::size_t i = l; i < n; i += W) {
             powers[taken] = pendingPowers_[i];
-            lane[taken] = static_cast<std::uint8_t>(l);
             taken += pendingTake_[i];
         }
+        if (taken == 0) continue;
+        kernels().levelClasses(powers.data(), taken, classes.data());
+        LevelHistogram& histogram = histogram_[l];
+        for (std::size_t k = 0; k < taken; ++k) histogram.addClass(classes[k], powers[k]);
     }
-    kernels().levelClasses(powers.data(), taken, classes.data());
-    for (std::size_t k = 0; k < taken; ++k) histogram_[lane[k]].addClass(classes[k], powers[k]);
-    pendingSteps_ = 0;
 }
 
 template <std::size_t W>
