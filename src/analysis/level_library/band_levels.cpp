@@ -178,6 +178,10 @@ void BandLevels<W>::flush() {
 
 template <std::size_t W>
 void BandLevels<W>::process(const float* frames, std::size_t count, bool entering) {
+    if (!entering && count > 0) {
+        preRoll(frames, count);
+        return;
+    }
     while (count > 0) {
         if (entering && allPrimed_) {
             processFast(frames, count);
@@ -199,6 +203,68 @@ void BandLevels<W>::process(const float* frames, std::size_t count, bool enterin
         allPrimed_ = code_ != TWeight::N &&
                      std::all_of(primed_.begin(), primed_.end(), [](bool p) { return p; });
     }
+}
+
+template <std::size_t W>
+void BandLevels<W>::preRoll(const float* frames, std::size_t count) {
+    if (code_ != TWeight::N) {
+        // Sample by sample while a lane's filters are still settling; once all are, every
+        // lane primes its time weighting (its average and the sum of its squares), which is
+        // what the statistics kernel computes, with extremes that never move and no steps.
+        std::uint64_t settled = 0;
+        for (std::size_t l = 0; l < W; ++l) {
+            if (active_[l]) settled = std::max(settled, settleEnd_[l]);
+        }
+        const std::size_t slow = static_cast<std::size_t>(
+            std::min<std::uint64_t>(count, std::max(settled, seen_) - seen_));
+        processSlow(frames, slow, false);
+        const std::size_t rest = count - slow;
+        if (rest > 0) {
+            std::array<double, W> none{};
+            std::array<double, W> up{};
+            std::array<double, W> down{};
+            std::array<float, W> magnitude{};
+            std::array<float, W> reach{};
+            up.fill(std::numeric_limits<double>::infinity());
+            down.fill(-std::numeric_limits<double>::infinity());
+            reach.fill(std::numeric_limits<float>::infinity());
+            std::size_t found = 0;
+            std::size_t steps = 0;
+            const LevelRun run{primeSum_.data(),
+                               tw_.data(),
+                               up.data(),
+                               down.data(),
+                               magnitude.data(),
+                               alpha_,
+                               gain2_.data(),
+                               keep4_,
+                               keep8_,
+                               keep16_,
+                               weightsF_.data(),
+                               reach.data(),
+                               nullptr,
+                               &found,
+                               lowHalfOnly_ ? 4U : 8U,
+                               std::numeric_limits<std::size_t>::max(),
+                               0,
+                               none.data(),
+                               &steps};
+            if constexpr (W == 8) {
+                kernels().levels(frames + slow * W, rest, run);
+            } else {
+                kernels().levelsSingle(frames + slow * W, rest, run);
+            }
+            for (std::size_t l = 0; l < W; ++l) {
+                if (active_[l]) primeCount_[l] += rest;
+            }
+            seen_ += rest;
+        }
+    } else {
+        seen_ += count;  // N has no priming: nothing to do but count
+    }
+    // The history for interpolation restarts with the fast path.
+    keepTail(frames, count);
+    tailSettled_ = false;
 }
 
 template <std::size_t W>

@@ -98,6 +98,8 @@ public:
 private:
     void processFast(const float* frames, std::size_t count);
     void processSlow(const float* frames, std::size_t count, bool entering);
+    // process of pre-roll frames.
+    void preRoll(const float* frames, std::size_t count);
     void finishPriming(std::size_t lane);
     // Interpolated peaks around the largest samples of settled frames.
     void refinePeaks(const float* frames, std::size_t count, const std::array<float, W>& magnitude);
