@@ -13,14 +13,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "analysis/raw_export.h"
 #include "app/run_state.h"
 #include "input/level_data.h"
 #include "platform/files.h"
+#include "processing/raw_export.h"
 #include "processing/session_audio.h"
 
 namespace {
@@ -107,9 +106,8 @@ double gateReadDispatch(const std::string& sessionDir, bool rawExport) {
     orv::SessionAudio::Options options;
     options.dispatch.workerLimit = 2;
     options.preRollSeconds = 3;
-    std::set<std::string> written;
     orv::RunResults run(console);
-    orv::HourlyRawFiles files(sessionDir + "/", written, run);
+    orv::HourlyRawFiles files(sessionDir + "/", run);
     orv::RawLevelExport exporter(10.0F, 1.0F, files, console);
     const auto start = Clock::now();
     {

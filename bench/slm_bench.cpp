@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "slm.h"
+#include "level_library/slm.h"
 
 namespace {
 

@@ -53,11 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(oneOf(s.leqInterval, {0, 1, 2, 4, 10, 20, 30, 99}));
         FUZZ_CHECK(oneOf(s.generalWeighting, {1, 2}));
         FUZZ_CHECK(oneOf(s.octaveBandCount, {0, 12, 36}));
-        FUZZ_CHECK(oneOf(s.auxFilterType, {0, 1, 2, 3, 4, 6}));
+        FUZZ_CHECK(oneOf(static_cast<std::uint32_t>(s.auxFilterType), {0, 1, 2, 3, 4, 6}));
         FUZZ_CHECK(!s.percentiles.empty() &&
                    std::is_sorted(s.percentiles.begin(), s.percentiles.end()));
         FUZZ_CHECK(!paths.paths.empty() && paths.paths.size() == paths.comparable.size());
-        FUZZ_CHECK(s.outputDirValid == 1);
+        FUZZ_CHECK(s.outputDirValid);
         FUZZ_CHECK(s.outputDir.empty() || s.outputDir.back() == '/');
     }
     orv::releaseLists(s, paths, table);

@@ -7,7 +7,7 @@
 
 #include "fuzz_support.h"
 #include "platform/console.h"
-#include "results/result_files.h"
+#include "results/run_results.h"
 #include "sessions/session_info.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build under Wine: builds it (scripts/build-windows.sh, warnings are errors), runs
 # every test executable in a fresh Wine prefix, runs the demo through the Windows and the Linux
-# executables and requires byte-identical result files, then checks the named-pipe progress
-# channel with a pipe server that runs orv_cmd.exe -bin -npn NAME.
+# executables and requires byte-identical result files and console output, then checks the
+# named-pipe progress channel with a pipe server that runs orv_cmd.exe -bin -npn NAME.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -10,9 +10,7 @@ root=$PWD
 ./scripts/build-windows.sh -DORV_WARNINGS_AS_ERRORS=ON
 
 # The Linux executables of the comparison (built already when scripts/test.sh ran first).
-./scripts/deps.sh
-[ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)" --target orv_cmd orv_demo >/dev/null
+./scripts/build.sh orv_cmd orv_demo >/dev/null
 
 # A new Wine prefix every run: nothing left from an earlier one.
 export WINEPREFIX=$root/build-windows/wineprefix WINEDEBUG=-all
@@ -38,8 +36,11 @@ mkdir -p "$work/linux" "$work/windows"
   wine "$root/build-windows/orv_cmd.exe" -s demo-session -d results "${options[@]}" >console.txt)
 # The session written by orv_demo.exe must be the Linux one too.
 diff -r "$work/linux/demo-session" "$work/windows/demo-session"
-diff -r "$work/linux/results" "$work/windows/results"
-count=$(find "$work/linux/results" -type f | wc -l)
+# The run records (.orv_runs) hold the time and command line of their run.
+diff -r -x .orv_runs "$work/linux/results" "$work/windows/results"
+# What the real executables print: every console line byte for byte (CR LF ends, no path).
+diff "$work/linux/console.txt" "$work/windows/console.txt"
+count=$(find "$work/linux/results" -type f -name '*.csv' | wc -l)
 [ "$count" -gt 40 ] || { echo "only $count result files" >&2; exit 1; }
 echo "$count result files identical"
 
@@ -49,7 +50,7 @@ echo "== Named pipe"
 (cd "$work/windows" && wine "$root/build-windows/tests/pipe_server.exe" orv_progress_test 2 \
   "$root/build-windows/orv_cmd.exe" -s demo-session -d results-bin "${options[@]}" -bin \
   -npn orv_progress_test >console-bin.txt)
-diff -r "$work/linux/results-bin" "$work/windows/results-bin"
+diff -r -x .orv_runs "$work/linux/results-bin" "$work/windows/results-bin"
 echo "-bin result files identical"
 
 wineserver -k 2>/dev/null || true

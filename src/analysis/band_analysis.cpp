@@ -4,13 +4,19 @@
 #include <cmath>
 #include <exception>
 
-#include "dsp.h"
+#include "level_library/dsp.h"
+#include "level_library/slm.h"
 #include "platform/error_text.h"
-#include "results/result_header.h"
-#include "slm.h"
 
 namespace orv {
 namespace {
+
+// The filter types are the level library's codes of the filtered channel.
+static_assert(static_cast<unsigned>(AuxFilterType::LowPass) == SlmLibrary::kLowPass &&
+              static_cast<unsigned>(AuxFilterType::HighPass) == SlmLibrary::kHighPass &&
+              static_cast<unsigned>(AuxFilterType::BandPass) == SlmLibrary::kBandPass &&
+              static_cast<unsigned>(AuxFilterType::BandStop) == SlmLibrary::kBandStop &&
+              static_cast<unsigned>(AuxFilterType::AllPass) == SlmLibrary::kAllPass);
 
 constexpr std::size_t kChunkPeriods = 600;             // one minute
 constexpr std::size_t kStepSamples = kWaveSampleRate;  // one second
@@ -26,10 +32,10 @@ void setUpMeter(SlmLibrary::Slm& slm, const BandAnalysisSettings& s) {
     } else if (s.bandCount == 12) {
         slm.initFullOct(s.octaveTimeWeighting, s.octaveFreqWeighting, 0, 11, kWaveSampleRate, 0);
     }
-    if (s.auxFilterType != 0) {
+    if (s.auxFilterType != AuxFilterType::None) {
         const float corners[2] = {s.auxFreq1, s.auxFreq2};
-        slm.initAuxCh(s.auxFilterType, corners, s.auxTimeWeighting, s.auxFreqWeighting,
-                      kWaveSampleRate);
+        slm.initAuxCh(static_cast<unsigned>(s.auxFilterType), corners, s.auxTimeWeighting,
+                      s.auxFreqWeighting, kWaveSampleRate);
     }
 }
 
@@ -48,26 +54,6 @@ float calibrationToGain(float calibrationDb) {
     return static_cast<float>(std::pow(10.0, static_cast<double>(0.05F * calibrationDb)));
 }
 
-BandAnalysisSettings BandAnalysisSettings::from(const ProcessingSettings& settings,
-                                                const SessionRecord& session) {
-    BandAnalysisSettings s;
-    s.bandCount = settings.octaveBandCount;
-    s.octaveFreqWeighting = settings.octaveFreqWeighting;
-    s.octaveTimeWeighting = settings.octaveTimeWeighting;
-    s.auxFilterType = settings.auxFilterType;
-    s.auxFreq1 = settings.auxFreq1;
-    s.auxFreq2 = settings.auxFreq2;
-    s.auxFreqWeighting = settings.auxFreqWeighting;
-    s.auxTimeWeighting = settings.auxTimeWeighting;
-    for (float p : settings.percentiles) {
-        s.percentiles.push_back(static_cast<float>(truncatePercentile(p)));
-    }
-    if (settings.leqOn()) s.leqSeconds = displayInterval(settings.leqInterval);
-    s.calibrationGain = calibrationToGain(session.calibration);
-    s.rangeMultiplier = session.rangeMultiplier;
-    return s;
-}
-
 float BandAnalysisSettings::overloadThreshold() const {
     // The range multiplier as the conditioning applies it: 0 or less counts as 1.
     const float range = rangeMultiplier > 0.0F ? rangeMultiplier : 1.0F;
@@ -77,8 +63,9 @@ float BandAnalysisSettings::overloadThreshold() const {
 unsigned BandAnalysisSettings::preRollSeconds() const {
     // The slowest warm-up (third-octave 6.3 Hz band) is 2.6 s with F and about 3.4 s with S;
     // an S average also remembers 13 % of what came more than 2 s before.
-    const bool slow = (bandCount != 0 && octaveTimeWeighting == SlmLibrary::TWeight::S) ||
-                      (auxFilterType != 0 && auxTimeWeighting == SlmLibrary::TWeight::S);
+    const bool slow =
+        (bandCount != 0 && octaveTimeWeighting == SlmLibrary::TWeight::S) ||
+        (auxFilterType != AuxFilterType::None && auxTimeWeighting == SlmLibrary::TWeight::S);
     return slow ? 8 : 3;
 }
 
@@ -161,7 +148,7 @@ BlockFailure analyseBlock(const AudioBlock& block, const BandAnalysisSettings& s
                           nullptr);
         result.bands.push_back(std::move(r));
     }
-    if (s.auxFilterType != 0) {
+    if (s.auxFilterType != AuxFilterType::None) {
         BandIntervalResult r = blockDefaults(block, percentileCount);
         slm.getAuxStatistics(&r.leq, &r.lmin, &r.lmax, r.percentileLevels.data(), &r.lpeak, nullptr,
                              nullptr);
@@ -178,7 +165,7 @@ BlockFailure analyseBlock(const AudioBlock& block, const BandAnalysisSettings& s
             buildLeqRows(s.leqSeconds, b, blockTime, slm.getShortLeq(b), overloadFlags,
                          result.leqRows);
         }
-        if (s.auxFilterType != 0) {
+        if (s.auxFilterType != AuxFilterType::None) {
             buildLeqRows(s.leqSeconds, s.bandCount, blockTime, slm.getAuxShortLeq(), overloadFlags,
                          result.leqRows);
         }

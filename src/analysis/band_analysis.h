@@ -3,17 +3,14 @@
 // octave short-Leq rows of the block.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "analysis/audio_block.h"
 #include "analysis/band_interval_result.h"
-#include "config/processing_settings.h"
-#include "leq.h"
-#include "platform/console.h"
-#include "processing/audio_block.h"
-#include "sessions/session_record.h"
+#include "config/aux_filter_type.h"
+#include "level_library/leq.h"
 
 namespace orv {
 
@@ -22,18 +19,16 @@ struct BandAnalysisSettings {
     std::uint32_t bandCount = 0;  // 0 (no bank), 12 or 36
     std::uint32_t octaveFreqWeighting = 0;
     std::uint32_t octaveTimeWeighting = 0;
-    std::uint32_t auxFilterType = 0;  // 0: no filtered channel
+    AuxFilterType auxFilterType = AuxFilterType::None;  // None: no filtered channel
     float auxFreq1 = 0.0F;
     float auxFreq2 = 0.0F;
     std::uint32_t auxFreqWeighting = 0;
     std::uint32_t auxTimeWeighting = 0;
-    std::vector<float> percentiles;  // whole numbers, truncated from the settings
+    std::vector<float> percentiles;  // whole numbers
     std::uint32_t leqSeconds = 0;    // length of the octave short Leq; 0: off
     float calibrationGain = 1.0F;    // linear
     float rangeMultiplier = 1.0F;
 
-    static BandAnalysisSettings from(const ProcessingSettings& settings,
-                                     const SessionRecord& session);
     // A step of one second overloads when its largest conditioned sample is above this.
     float overloadThreshold() const;
     // Seconds of the recording before a block that the block needs to read as part of one

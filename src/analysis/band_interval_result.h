@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/leq_row.h"
 #include "platform/civil_time.h"
-#include "results/leq_results.h"
 
 namespace orv {
 

@@ -23,18 +23,23 @@ int run(RunState& state, int argc, const char* const* argv) {
         printUsage(out);
         return kExitRefused;
     }
+    state.results.record.begin(argc, argv, state.settings);
 
-    ProgressPipe pipe(state.settings.pipeName);
+    // From here on the settings are read-only.
+    const ProcessingSettings& settings = state.settings;
+    ProgressPipe pipe(settings.pipeName);
     pipe.open();
 
     out.print("Finding Sessions...\r\n");
-    const std::uint32_t found =
-        findSessions(state.searchPaths, state.settings, state.sessions, out);
+    SessionSearchOptions search;
+    search.recursive = settings.recursiveSearch;
+    search.needWaveFiles = settings.needWaveFiles;
+    const std::uint32_t found = findSessions(state.searchPaths, search, state.sessions, out);
     out.print("Found %u Session(s)\r\n", found);
 
     std::uint32_t processed = 0;
     {
-        SessionProcessor processor(state.settings, state.results, state.analysis, state.env.audio);
+        SessionProcessor processor(settings, state.results, state.analysis, state.env.audio);
         for (std::uint32_t i = 0; i < found; ++i) {
             if (i < state.sessions.count()) {
                 processor.processSession(state.sessions.entries[i], pipe);
@@ -45,6 +50,8 @@ int run(RunState& state, int argc, const char* const* argv) {
 
     out.print("\r\n");
     out.print("Processed %u out of %u sessions\r\n", processed, found);
+    if (found != 0 && !state.results.record.write(state.settings.outputDir, out))
+        state.results.markLost();
     int status = processed == found ? kExitOk : kExitRefused;
     if (status == kExitOk && state.results.lost()) status = kExitResultsLost;
     pipe.close();

@@ -2,11 +2,11 @@
 // (and each test) creates its own.
 #pragma once
 
-#include "analysis/block_worker.h"
 #include "config/processing_settings.h"
 #include "platform/console.h"
+#include "processing/block_worker.h"
 #include "processing/session_driver.h"
-#include "results/result_files.h"
+#include "results/run_results.h"
 #include "sessions/search_paths.h"
 #include "sessions/session_record.h"
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "fweight.h"
+#include "level_library/fweight.h"
+#include "level_library/tweight.h"
 #include "platform/directory.h"
 #include "platform/path.h"
 #include "sessions/search_paths.h"
-#include "tweight.h"
 
 namespace orv {
 namespace {
@@ -177,12 +177,12 @@ int Parser::run() {
             if (const char* name = arg(pos_ + 1)) s_.pipeName = name;
             pos_ += 2;
         } else if (is("-bin")) {
-            s_.binMode = 1;
-            s_.needWaveFiles = 1;
+            s_.binMode = true;
+            s_.needWaveFiles = true;
             ++pos_;
         } else if (is("-csv")) {
-            s_.rawLevelCsv = 1;
-            s_.needWaveFiles = 1;
+            s_.rawLevelCsv = true;
+            s_.needWaveFiles = true;
             ++pos_;
         } else if (is("-w")) {
             weighting();
@@ -191,7 +191,7 @@ int Parser::run() {
         } else if (is("-d")) {
             outputDirectory();
         } else if (is("-r")) {
-            s_.recursiveSearch = 1;
+            s_.recursiveSearch = true;
             ++pos_;
         } else if (is("-oct")) {
             octave();
@@ -302,9 +302,9 @@ void Parser::outputDirectory() {
     }
     const char* dir = arg(pos_ + 1);
     pos_ += 2;
-    s_.outputDirValid = 1;
+    s_.outputDirValid = true;
     if (dir == nullptr || dir[0] == '\0' || !resolveOutputDirectory(dir)) {
-        s_.outputDirValid = 0;
+        s_.outputDirValid = false;
         out_.print("ERROR - %s is an invalid output directory\r\n", dir ? dir : "");
         ok_ = false;
         return;
@@ -334,7 +334,7 @@ void Parser::octave() {
     setOctaveBands(s_, static_cast<std::uint32_t>(type), out_);
     setOctaveTimeWeighting(s_, tw, out_);
     setOctaveFreqWeighting(s_, fw, out_);
-    s_.needWaveFiles = 1;
+    s_.needWaveFiles = true;
 }
 
 void Parser::filter(AuxFilterType type) {
@@ -400,8 +400,8 @@ void Parser::filter(AuxFilterType type) {
         default:
             break;
     }
-    setAuxFilter(s_, static_cast<std::uint32_t>(type), freqs, bands, fw, tw, out_);
-    s_.needWaveFiles = 1;
+    setAuxFilter(s_, type, freqs, bands, fw, tw, out_);
+    s_.needWaveFiles = true;
 }
 
 void Parser::triggered() {

@@ -1,10 +1,12 @@
 // The options of one run. Written at start-up and while the command line is parsed,
-// read-only afterwards (except features the driver switches off for the rest of a run).
+// read-only afterwards.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "config/aux_filter_type.h"
 
 namespace orv {
 
@@ -15,15 +17,6 @@ extern const std::int32_t kAcceptedFilterFrequencies[kAcceptedFilterFrequencyCou
 // Band edges 10^(1.35 + k/10) Hz, k = 0..30, as single-precision values.
 float bandEdge(std::size_t k);
 
-enum class AuxFilterType : std::uint32_t {
-    None = 0,
-    LowPass = 1,
-    HighPass = 2,
-    BandPass = 3,
-    BandStop = 4,
-    AllPass = 6,
-};
-
 struct ProcessingSettings {
     std::uint32_t statsIntervalMin = 0;  // minutes; 0 stands for 60
     std::uint32_t leqInterval = 0;       // seconds; 0 stands for 60; kLeqOff = no short Leq
@@ -33,20 +26,20 @@ struct ProcessingSettings {
     std::uint32_t octaveBandCount = 0;  // 0 off, 12 or 36
     std::uint32_t auxFreqWeighting = 0;
     std::uint32_t auxTimeWeighting = 0;
-    std::uint32_t auxFilterType = 0;  // AuxFilterType
-    float auxFreq1 = 0.0F;            // Hz
-    float auxFreq2 = 0.0F;            // Hz
+    AuxFilterType auxFilterType = AuxFilterType::None;
+    float auxFreq1 = 0.0F;  // Hz
+    float auxFreq2 = 0.0F;  // Hz
     std::uint32_t auxBand1 = 0;
     std::uint32_t auxBand2 = 0;
-    std::uint32_t rawLevelCsv = 0;
-    std::uint32_t binMode = 0;
+    bool rawLevelCsv = false;             // hourly raw level files from the audio (-csv)
+    bool binMode = false;                 // per-session sub-directories (-bin)
     std::uint32_t triggeredHandling = 0;  // 0 Split, 1 Continual
     std::string outputDir;                // absolute, ends with the path separator
-    std::uint32_t outputDirValid = 0;
+    bool outputDirValid = false;
     std::vector<float> percentiles;  // ascending
     std::string pipeName;            // empty: no progress pipe
-    std::uint32_t needWaveFiles = 0;
-    std::uint32_t recursiveSearch = 0;
+    bool needWaveFiles = false;      // an option analyses the audio
+    bool recursiveSearch = false;
 
     static constexpr std::uint32_t kLeqOff = 99;
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <new>
 
-#include "fweight.h"
+#include "level_library/fweight.h"
+#include "level_library/tweight.h"
 #include "sessions/search_paths.h"
 #include "sessions/session_record.h"
-#include "tweight.h"
 
 namespace orv {
 
@@ -66,19 +66,18 @@ void setOctaveFreqWeighting(ProcessingSettings& s, std::uint32_t code, platform:
 
 void setGeneralWeighting(ProcessingSettings& s, std::uint32_t code) { s.generalWeighting = code; }
 
-void setAuxFilter(ProcessingSettings& s, std::uint32_t type, const float freqs[2],
+void setAuxFilter(ProcessingSettings& s, AuxFilterType type, const float freqs[2],
                   const std::uint32_t bands[2], std::uint32_t fw, std::uint32_t tw,
                   platform::Console& out) {
     s.auxFilterType = type;
     s.auxFreqWeighting = fw;
     s.auxTimeWeighting = tw;
-    const auto t = static_cast<AuxFilterType>(type);
-    if (t == AuxFilterType::BandPass || t == AuxFilterType::BandStop) {
+    if (type == AuxFilterType::BandPass || type == AuxFilterType::BandStop) {
         s.auxFreq1 = freqs[0];
         s.auxFreq2 = freqs[1];
         s.auxBand1 = bands[0];
         s.auxBand2 = bands[1];
-    } else if (t == AuxFilterType::LowPass || t == AuxFilterType::HighPass) {
+    } else if (type == AuxFilterType::LowPass || type == AuxFilterType::HighPass) {
         s.auxFreq1 = freqs[0];
         s.auxBand1 = bands[0];
     }
@@ -129,7 +128,7 @@ int initDefaults(ProcessingSettings& s, SearchPathList& paths, SessionTable& ses
     s.leqInterval = ProcessingSettings::kLeqOff;
     s.octaveFreqWeighting = SlmLibrary::FWeight::A;
     s.octaveBandCount = 0;
-    s.auxFilterType = 0;
+    s.auxFilterType = AuxFilterType::None;
     s.auxFreq2 = 0.0F;
     s.auxFreq1 = 0.0F;
     s.generalWeighting = SlmLibrary::FWeight::A;
@@ -142,14 +141,14 @@ int initDefaults(ProcessingSettings& s, SearchPathList& paths, SessionTable& ses
     out.print("Using %umin statistics interval length\r\n", s.statsIntervalMin);
     paths.clear();
     sessions.entries.clear();
-    s.recursiveSearch = 0;
+    s.recursiveSearch = false;
     return 1;
 }
 
 void releaseLists(ProcessingSettings& s, SearchPathList& paths, SessionTable& sessions) {
     paths.clear();
     sessions.entries.clear();
-    s.recursiveSearch = 0;
+    s.recursiveSearch = false;
     s.percentiles.clear();
     s.percentiles.shrink_to_fit();
 }

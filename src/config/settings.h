@@ -22,7 +22,7 @@ void setOctaveBands(ProcessingSettings& s, std::uint32_t type, platform::Console
 void setOctaveTimeWeighting(ProcessingSettings& s, std::uint32_t code, platform::Console& out);
 void setOctaveFreqWeighting(ProcessingSettings& s, std::uint32_t code, platform::Console& out);
 void setGeneralWeighting(ProcessingSettings& s, std::uint32_t code);
-void setAuxFilter(ProcessingSettings& s, std::uint32_t type, const float freqs[2],
+void setAuxFilter(ProcessingSettings& s, AuxFilterType type, const float freqs[2],
                   const std::uint32_t bands[2], std::uint32_t fw, std::uint32_t tw,
                   platform::Console& out);
 

@@ -1,5 +1,5 @@
-// Reading one input file whole, and the level data file as the session run takes it: every
-// file that gives no records, or not all of its records, is named in a message.
+// The level data file as the session run takes it: every file that gives no records, or not
+// all of its records, is named in a message.
 #pragma once
 
 #include <cstdint>
@@ -11,15 +11,6 @@
 #include "platform/files.h"
 
 namespace orv {
-
-// No real input file comes near this size (an hour of level records is about 1.5 MB); a
-// larger one is refused before anything is allocated for it.
-inline constexpr std::uint64_t kMaxInputFileSize = 64ULL << 20;
-
-// Prints the message for a file that the platform reader refused as not a regular file,
-// too large, or too large for memory. False, with nothing printed, for any other result.
-bool reportRefusedFile(platform::ReadResult result, const std::string& path,
-                       platform::Console& out);
 
 enum class LevelFileLoad {
     Skipped,    // not read at all: not counted in the progress

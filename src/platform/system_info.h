@@ -5,12 +5,6 @@
 
 namespace platform {
 
-// Start-up of the vector kernels: 0 when the level library runs its optimised code path, 20
-// when it runs the generic one (the processor lacks AVX2 or FMA, or the build has only the
-// generic kernels).
-inline constexpr int kGenericCodePathStatus = 20;
-int vectorKernelStartup();
-
 // Physical cores of the processor; the logical count when it cannot be read.
 unsigned physicalCoreCount();
 unsigned logicalProcessorCount();

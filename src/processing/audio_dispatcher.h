@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
+#include "analysis/audio_block.h"
 #include "platform/thread_pool.h"
-#include "processing/audio_block.h"
 
 namespace orv {
 

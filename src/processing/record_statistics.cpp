@@ -1,8 +1,8 @@
 #include "processing/record_statistics.h"
 
 #include "config/settings.h"
-#include "dsp.h"
-#include "fweight.h"
+#include "level_library/dsp.h"
+#include "level_library/fweight.h"
 
 namespace orv {
 

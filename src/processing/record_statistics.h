@@ -8,11 +8,11 @@
 
 #include "config/processing_settings.h"
 #include "input/level_data.h"
-#include "leq.h"
+#include "level_library/leq.h"
+#include "level_library/stats.h"
 #include "platform/civil_time.h"
 #include "results/general_results.h"
 #include "results/leq_results.h"
-#include "stats.h"
 
 namespace orv {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "analysis/audio_block.h"
 #include "input/wave_cursor.h"
-#include "processing/audio_block.h"
 #include "processing/audio_dispatcher.h"
 
 namespace orv {

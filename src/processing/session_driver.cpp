@@ -2,14 +2,15 @@
 
 #include <optional>
 
-#include "analysis/raw_export.h"
 #include "input/input_file.h"
+#include "level_library/tweight.h"
 #include "platform/directory.h"
 #include "platform/system_info.h"
+#include "processing/pending_interval_map.h"
+#include "processing/raw_export.h"
 #include "processing/record_statistics.h"
 #include "processing/session_audio.h"
 #include "results/session_result_files.h"
-#include "tweight.h"
 
 namespace orv {
 
@@ -54,33 +55,35 @@ unsigned SessionProcessor::workerLimit() const {
 void SessionProcessor::processSession(const SessionRecord& session, ProgressPipe& pipe) {
     const std::uint32_t timeWeighting = generalTimeWeighting(session);
     SessionResultFiles files(settings_, results_.sessionFileName(session), timeWeighting, results_);
+    const ResultKinds wanted = switchedOff_.wanted(settings_);
+    const std::optional<ResultKinds> created = files.create(wanted);
     // Without its general results file a session is skipped.
-    if (!files.create()) return;
+    if (!created) return;
+    // A kind whose file could not be created stays off for the rest of the run.
+    switchedOff_.note(wanted, *created);
     if (!platform::isDirectory(session.sessionPath)) return;
-    const bool leqOn = settings_.leqOn();
-    RecordStatistics statistics(settings_, session.triggerOn != 0, files.general,
-                                leqOn ? &files.leq : nullptr);
+    const SessionPlan plan = planSession(settings_, session, *created);
+    LeqResultsWriter* const leq = plan.files.leq ? &files.leq : nullptr;
+    RecordStatistics statistics(settings_, session.triggerOn != 0, files.general, leq);
 
     // The audio: band and filtered-channel analysis on the workers.
-    const BandAnalysisSettings analysis = BandAnalysisSettings::from(settings_, session);
-    const bool analyseBands = analysis.bandCount != 0 || analysis.auxFilterType != 0;
-    PendingIntervalMap pending(files.bands, leqOn ? &files.leq : nullptr);
-    const BlockWorker worker(analysis, pending, analysisState_, out_);
+    PendingIntervalMap pending(files.bands, leq);
+    const BlockWorker worker(plan.blocks, pending, analysisState_, out_);
     // The hourly raw levels, from every block before it is queued.
-    HourlyRawFiles rawFiles(files.naming().directory(), analysisState_.rawFilesWritten, results_);
+    HourlyRawFiles rawFiles(files.naming().directory(), results_);
     std::optional<RawLevelExport> rawExport;
-    if (settings_.rawLevelCsv != 0) {
-        rawExport.emplace(analysis.calibrationGain, analysis.rangeMultiplier, rawFiles, out_);
+    if (plan.rawLevels) {
+        rawExport.emplace(plan.blocks.calibrationGain, plan.blocks.rangeMultiplier, rawFiles, out_);
     }
     std::optional<SessionAudio> audio;
-    if (analyseBands || settings_.rawLevelCsv != 0) {
+    if (plan.readsAudio()) {
         SessionAudio::Options options;
         options.dispatch.workerLimit = workerLimit();
         options.dispatch.residentBytes = platform::residentBytes;
         options.dispatch.reverseOrder = audioOptions_.reverseBlockOrder;
-        options.preRollSeconds = analyseBands ? analysis.preRollSeconds() : 0;
+        options.preRollSeconds = plan.analysesBlocks() ? plan.blocks.preRollSeconds() : 0;
         AudioDispatcher::Analysis analyse;
-        if (analyseBands) analyse = [&worker](AudioBlock& block) { worker(block); };
+        if (plan.analysesBlocks()) analyse = [&worker](AudioBlock& block) { worker(block); };
         audio.emplace(session, pool(), std::move(analyse), rawExport ? &*rawExport : nullptr,
                       options, out_);
     }
@@ -101,14 +104,14 @@ void SessionProcessor::processSession(const SessionRecord& session, ProgressPipe
 
         for (const LevelRecord& r : records_.records) {
             statistics.sequenceCheck(r, header);
-            if (leqOn) statistics.stepShortLeq(r, header);
+            if (leq != nullptr) statistics.stepShortLeq(r, header);
             if (!statistics.stepGeneralStatistics(r, header)) break;  // rest of the file skipped
             const bool boundary = statistics.takeDispatchRequest();
             if (audio) audio->step(r, header, boundary);
         }
 
         const float percent = static_cast<float>(i + 1) / static_cast<float>(fileCount) * 100.0F;
-        if (settings_.binMode != 0) {
+        if (settings_.binMode) {
             pipe.sendProgress(percent);
             out_.print("%s Complete\r\n", session.dataFiles[i].c_str());
         } else {

@@ -6,14 +6,15 @@
 #include <memory>
 #include <vector>
 
-#include "analysis/block_worker.h"
 #include "config/processing_settings.h"
 #include "input/level_data.h"
 #include "ipc/progress_pipe.h"
 #include "platform/console.h"
 #include "platform/thread_pool.h"
-#include "results/result_files.h"
+#include "processing/block_worker.h"
+#include "processing/session_plan.h"
 #include "results/result_header.h"
+#include "results/run_results.h"
 #include "sessions/session_record.h"
 
 namespace orv {
@@ -26,11 +27,11 @@ struct AudioRunOptions {
 };
 
 // Processes sessions one after another. Everything a session needs is set up afresh for
-// it; only what the run switched off in the settings (a result kind whose file could not be
-// created) carries over to later sessions.
+// it; only the result kinds switched off (a kind whose file could not be created) carry over
+// to later sessions.
 class SessionProcessor {
 public:
-    SessionProcessor(ProcessingSettings& settings, RunResults& results,
+    SessionProcessor(const ProcessingSettings& settings, RunResults& results,
                      AnalysisRunState& analysisState, const AudioRunOptions& audioOptions)
         : settings_(settings),
           results_(results),
@@ -49,11 +50,12 @@ private:
     platform::ThreadPool& pool();
     unsigned workerLimit() const;
 
-    ProcessingSettings& settings_;
+    const ProcessingSettings& settings_;
     RunResults& results_;
     platform::Console& out_;
     AnalysisRunState& analysisState_;
     AudioRunOptions audioOptions_;
+    ResultKindsOff switchedOff_;
     std::unique_ptr<platform::ThreadPool> pool_;  // made when the first session needs it
     // Reused from file to file: the bytes of one data file and its decoded records.
     std::vector<char> fileBytes_;

@@ -1,17 +1,12 @@
 #include "results/band_results.h"
 
-#include "fweight.h"
-#include "octave_filter.h"
+#include "level_library/fweight.h"
+#include "level_library/tweight.h"
+#include "results/result_names.h"
 #include "results/text_buffer.h"
-#include "tweight.h"
 
 namespace orv {
 namespace {
-
-const char* bandName(std::uint32_t band, std::uint32_t bandCount) {
-    return bandCount == 36 ? SlmLibrary::OctaveFilter::getThirdName(band)
-                           : SlmLibrary::OctaveFilter::getFullName(band);
-}
 
 bool writeAll(ResultFile& file, const std::string& text) { return file.write(text); }
 
@@ -31,7 +26,7 @@ bool BandResultsWriter::openBandFiles(const ResultNaming& naming, std::uint32_t 
     return true;
 }
 
-bool BandResultsWriter::openFilteredFile(const std::string& path, std::uint32_t filterType) {
+bool BandResultsWriter::openFilteredFile(const std::string& path, AuxFilterType filterType) {
     filterType_ = filterType;
     return filteredFile_.create(path, run_);
 }
@@ -103,35 +98,11 @@ bool BandResultsWriter::writeBlock(const BlockResult& block) {
             if (i < bandFiles_.size() && bandFiles_[i].isOpen()) {
                 all = writeAll(bandFiles_[i], formatBandRow(block.time, block.bands[i])) && all;
             }
-        } else if (filterType_ != 0 && filteredFile_.isOpen()) {
+        } else if (filterType_ != AuxFilterType::None && filteredFile_.isOpen()) {
             all = writeAll(filteredFile_, formatFilteredRow(block.time, block.bands[i])) && all;
         }
     }
     return all;
-}
-
-void PendingIntervalMap::enter(std::uint64_t sequence, BlockResult result) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    pending_.emplace(sequence, std::move(result));
-    for (auto it = pending_.begin(); it != pending_.end() && it->first == next_;
-         it = pending_.erase(it), ++next_) {
-        writeLocked(it->second);
-    }
-}
-
-void PendingIntervalMap::flushAll() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const auto& [sequence, result] : pending_) {
-        writeLocked(result);
-        next_ = sequence + 1;
-    }
-    pending_.clear();
-}
-
-void PendingIntervalMap::writeLocked(const BlockResult& result) {
-    if (!result.analysed) return;
-    bands_.writeBlock(result);
-    if (leq_ != nullptr && !result.leqRows.empty()) leq_->writeRows(result.leqRows);
 }
 
 }  // namespace orv

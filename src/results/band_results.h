@@ -1,18 +1,15 @@
 // The octave band files (one per band) and the filtered channel file: one row of statistics
-// per analysed audio block, and the pending results of a session's blocks, written in the
-// order the blocks were dispatched whatever order their analyses finish in.
+// per analysed audio block.
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "analysis/band_interval_result.h"
-#include "results/leq_results.h"
-#include "results/result_files.h"
+#include "results/result_file.h"
 #include "results/result_header.h"
+#include "results/result_naming.h"
 
 namespace orv {
 
@@ -23,7 +20,7 @@ public:
     // Creates one file per band, in band order. False (message printed) at the first that
     // cannot be created; the files already created stay open until close.
     bool openBandFiles(const ResultNaming& naming, std::uint32_t bandCount);
-    bool openFilteredFile(const std::string& path, std::uint32_t filterType);
+    bool openFilteredFile(const std::string& path, AuxFilterType filterType);
     void close();
 
     // Header block and column line of every band file. False when a file is not open or a
@@ -45,32 +42,8 @@ private:
     RunResults& run_;
     std::uint32_t bandCount_ = 0;
     std::vector<ResultFile> bandFiles_;
-    std::uint32_t filterType_ = 0;
+    AuxFilterType filterType_ = AuxFilterType::None;
     ResultFile filteredFile_;
-};
-
-// Results of analysed blocks waiting for their turn. Each block is entered under its
-// sequence number; a block's rows are written once every earlier block of the session has
-// been written or has failed, so the files come out the same for any number of workers.
-class PendingIntervalMap {
-public:
-    // `leq`: receives the octave short-Leq rows (null when short Leq is off).
-    PendingIntervalMap(BandResultsWriter& bands, LeqResultsWriter* leq)
-        : bands_(bands), leq_(leq) {}
-
-    // Enters a block's result (analysed or failed) and writes every result whose turn it is.
-    void enter(std::uint64_t sequence, BlockResult result);
-    // Writes what is left, in order, also past blocks that never reported (end of session).
-    void flushAll();
-
-private:
-    void writeLocked(const BlockResult& result);
-
-    BandResultsWriter& bands_;
-    LeqResultsWriter* leq_;
-    std::mutex mutex_;
-    std::map<std::uint64_t, BlockResult> pending_;
-    std::uint64_t next_ = 0;
 };
 
 }  // namespace orv

@@ -1,8 +1,8 @@
 #include "results/general_results.h"
 
-#include "fweight.h"
+#include "level_library/fweight.h"
+#include "level_library/tweight.h"
 #include "results/text_buffer.h"
-#include "tweight.h"
 
 namespace orv {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "results/result_files.h"
+#include "results/result_file.h"
 #include "results/result_header.h"
 
 namespace orv {

@@ -1,6 +1,7 @@
 #include "results/hourly_raw_files.h"
 
-#include "results/result_files.h"
+#include "results/result_file.h"
+#include "results/result_naming.h"
 #include "results/text_buffer.h"
 
 namespace orv {
@@ -32,14 +33,13 @@ bool HourlyRawFiles::write(const DataFileHeader& header,
                            const std::vector<RawLevelRecord>& records) {
     const std::string name = fileName(header);
     std::string path = directory_ + name;
-    for (unsigned part = 1; written_.count(path) != 0; ++part) {
+    for (unsigned part = 1; !run_.claimHourlyFile(path); ++part) {
         path = ResultNaming::leqPart(directory_ + name, part);
     }
     if (path != directory_ + name) {
         run_.out.print("MSG: %s%s was written earlier in this run - this hour goes to %s\r\n",
                        directory_.c_str(), name.c_str(), path.c_str());
     }
-    written_.insert(path);
     ResultFile file;
     return file.create(path, run_) && file.write(fileText(header, records));
 }

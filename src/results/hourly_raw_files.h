@@ -3,13 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "input/level_data.h"
 #include "platform/civil_time.h"
-#include "results/result_files.h"
+#include "results/run_results.h"
 
 namespace orv {
 
@@ -26,11 +25,11 @@ struct RawLevelRecord {
 
 class HourlyRawFiles {
 public:
-    // `directory` ends with the path separator. `written` holds the paths written so far in
-    // the run: a name already used gets "_1", "_2", ... before ".csv", so no session's hour
+    // `directory` ends with the path separator. A name that a file of the run already has
+    // (RunResults::claimHourlyFile) gets "_1", "_2", ... before ".csv", so no session's hour
     // replaces another's.
-    HourlyRawFiles(std::string directory, std::set<std::string>& written, RunResults& run)
-        : directory_(std::move(directory)), written_(written), run_(run) {}
+    HourlyRawFiles(std::string directory, RunResults& run)
+        : directory_(std::move(directory)), run_(run) {}
 
     // Writes one hour's file: the header of the hour's level data file, then the records.
     bool write(const DataFileHeader& header, const std::vector<RawLevelRecord>& records);
@@ -41,7 +40,6 @@ public:
 
 private:
     std::string directory_;
-    std::set<std::string>& written_;
     RunResults& run_;
 };
 

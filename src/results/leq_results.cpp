@@ -1,9 +1,9 @@
 #include "results/leq_results.h"
 
-#include "fweight.h"
-#include "octave_filter.h"
+#include "level_library/fweight.h"
+#include "level_library/tweight.h"
+#include "results/result_names.h"
 #include "results/text_buffer.h"
-#include "tweight.h"
 
 namespace orv {
 
@@ -59,8 +59,7 @@ bool LeqResultsWriter::writeColumnHeaderLocked(LeqFileKind kind) {
         TextBuffer b;
         b.append("\"Date\",\"Time\",");
         for (std::uint32_t band = 0; band < f.bandCount; ++band) {
-            b.append("\"%s\",", f.bandCount == 36 ? SlmLibrary::OctaveFilter::getThirdName(band)
-                                                  : SlmLibrary::OctaveFilter::getFullName(band));
+            b.append("\"%s\",", bandName(band, f.bandCount));
         }
         if (!f.extraColumn.empty()) b.append("\"%s\",", f.extraColumn.c_str());
         b.append("\"Overload\"\r\n");

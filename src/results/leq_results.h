@@ -9,18 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "analysis/leq_row.h"
 #include "platform/civil_time.h"
-#include "results/result_files.h"
+#include "results/result_file.h"
 #include "results/result_header.h"
+#include "results/result_naming.h"
 
 namespace orv {
-
-struct LeqRow {
-    platform::SystemTime time;  // end of the short-Leq interval (whole seconds)
-    std::uint32_t errorsInInterval = 0;
-    std::uint32_t overload = 0;
-    std::vector<float> levels;  // dB: one level goes to the all-pass file, more to the octave file
-};
 
 class LeqResultsWriter {
 public:

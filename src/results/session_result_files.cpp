@@ -1,8 +1,11 @@
 #include "results/session_result_files.h"
 
+#include "results/result_names.h"
+
 namespace orv {
 
-SessionResultFiles::SessionResultFiles(ProcessingSettings& settings, std::string sessionFileName,
+SessionResultFiles::SessionResultFiles(const ProcessingSettings& settings,
+                                       std::string sessionFileName,
                                        std::uint32_t generalTimeWeighting, RunResults& run)
     : general(run),
       leq(run),
@@ -11,49 +14,52 @@ SessionResultFiles::SessionResultFiles(ProcessingSettings& settings, std::string
       naming_(settings, std::move(sessionFileName), generalTimeWeighting),
       generalTimeWeighting_(generalTimeWeighting) {}
 
-bool SessionResultFiles::create() {
+std::optional<ResultKinds> SessionResultFiles::create(const ResultKinds& wanted) {
     naming_.prepareSessionDirectory();
-    if (!general.open(naming_.general())) return false;
-    ProcessingSettings& s = settings_;
-    if (s.leqOn()) {
-        const bool opened =
+    if (!general.open(naming_.general())) return std::nullopt;
+    ResultKinds made = wanted;
+    if (wanted.leq) {
+        made.leq =
             leq.open(LeqFileKind::AllPass, naming_.leq(LeqFileKind::AllPass, 0)) &&
-            (s.octaveBandCount == 0 ||
-             leq.open(LeqFileKind::Octave, naming_.leq(LeqFileKind::Octave, s.octaveBandCount)));
-        if (!opened) s.leqInterval = ProcessingSettings::kLeqOff;
+            (wanted.bandCount == 0 ||
+             leq.open(LeqFileKind::Octave, naming_.leq(LeqFileKind::Octave, wanted.bandCount)));
     }
-    if (s.octaveBandCount != 0 && !bands.openBandFiles(naming_, s.octaveBandCount)) {
-        s.octaveBandCount = 0;
+    if (wanted.bandCount != 0 && !bands.openBandFiles(naming_, wanted.bandCount)) {
+        made.bandCount = 0;
     }
-    if (s.auxFilterType != 0 && !bands.openFilteredFile(naming_.filtered(), s.auxFilterType)) {
-        s.auxFilterType = 0;
+    if (wanted.filter != AuxFilterType::None &&
+        !bands.openFilteredFile(naming_.filtered(), wanted.filter)) {
+        made.filter = AuxFilterType::None;
     }
-    return true;
+    created_ = made;
+    return made;
 }
 
 void SessionResultFiles::writeHeaders(const ResultHeaderInfo& info) {
     const ProcessingSettings& s = settings_;
+    const ResultKinds& k = created_;
     if (!general.writeHeader(info, generalTimeWeighting_)) return;
-    if (s.leqOn()) {
+    if (k.leq) {
         if (!leq.formatHeader(LeqFileKind::AllPass, info, 1) ||
             !leq.writeColumnHeader(LeqFileKind::AllPass)) {
             return;
         }
-        if (s.octaveBandCount != 0) {
+        if (k.bandCount != 0) {
             const std::string filterColumn =
-                s.auxFilterType != 0 ? filterName(s.auxFilterType) : "";
-            if (!leq.formatHeader(LeqFileKind::Octave, info, s.octaveBandCount, filterColumn) ||
+                k.filter != AuxFilterType::None ? filterName(k.filter) : "";
+            if (!leq.formatHeader(LeqFileKind::Octave, info, k.bandCount, filterColumn) ||
                 !leq.writeColumnHeader(LeqFileKind::Octave)) {
                 return;
             }
         }
     }
-    if (s.octaveBandCount != 0 &&
+    if (k.bandCount != 0 &&
         !bands.writeBandHeaders(info, s.octaveFreqWeighting, s.octaveTimeWeighting)) {
         return;
     }
-    if (s.auxFilterType != 0)
+    if (k.filter != AuxFilterType::None) {
         bands.writeFilteredHeader(info, s.auxFreqWeighting, s.auxTimeWeighting);
+    }
 }
 
 void SessionResultFiles::close() {

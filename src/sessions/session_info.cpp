@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "input/input_file.h"
 #include "platform/directory.h"
 #include "platform/error_text.h"
 #include "platform/files.h"
 #include "sessions/decimal_number.h"
+#include "sessions/refused_file.h"
 
 namespace orv {
 namespace {

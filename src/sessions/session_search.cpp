@@ -33,7 +33,7 @@ bool scanCanonical(SessionSearch& search, const std::string& dir) {
         if (!entry.isDirectory) continue;
         const std::string child = platform::joinPath(dir, entry.name);
         if (hasDataDirectory(child)) result = addSession(search, entry.name, false, dir);
-        if (search.settings.recursiveSearch != 0) {
+        if (search.options.recursive) {
             std::string childDir;
             if (!platform::canonicalDirectory(child, childDir)) {
                 result = false;
@@ -48,8 +48,9 @@ bool scanCanonical(SessionSearch& search, const std::string& dir) {
 
 }  // namespace
 
-SessionSearch::SessionSearch(const ProcessingSettings& s, SessionTable& t, platform::Console& o)
-    : settings(s), table(t), out(o) {
+SessionSearch::SessionSearch(const SessionSearchOptions& o, SessionTable& t,
+                             platform::Console& console)
+    : options(o), table(t), out(console) {
     for (const SessionRecord& record : table.entries) {
         std::string dir;
         platform::canonicalDirectory(record.sessionPath, dir);
@@ -57,9 +58,9 @@ SessionSearch::SessionSearch(const ProcessingSettings& s, SessionTable& t, platf
     }
 }
 
-std::uint32_t findSessions(const SearchPathList& paths, const ProcessingSettings& settings,
+std::uint32_t findSessions(const SearchPathList& paths, const SessionSearchOptions& options,
                            SessionTable& table, platform::Console& out) {
-    SessionSearch search(settings, table, out);
+    SessionSearch search(options, table, out);
     for (const std::string& path : paths.paths) {
         if (!scanDirectory(search, path) && hasDataDirectory(path)) {
             addSession(search, path, true, std::string());
@@ -118,7 +119,7 @@ bool addSession(SessionSearch& search, const std::string& name, bool isGivenPath
     if (!readSessionInfoFile(candidate, search.out)) return false;
     if (!listSessionFiles(candidate, "*.csv")) return false;
     sortFileList(candidate.dataFiles);
-    if (search.settings.needWaveFiles != 0 && listSessionFiles(candidate, "*.wav")) {
+    if (search.options.needWaveFiles && listSessionFiles(candidate, "*.wav")) {
         sortFileList(candidate.waveFiles);
     }
     if (table.entries.size() >= SessionTable::kCapacity) {

@@ -12,22 +12,27 @@
 #include <string_view>
 #include <vector>
 
-#include "config/processing_settings.h"
 #include "platform/console.h"
 #include "sessions/search_paths.h"
 #include "sessions/session_record.h"
 
 namespace orv {
 
+// What the search looks for.
+struct SessionSearchOptions {
+    bool recursive = false;      // sessions at any depth below a search path (-r)
+    bool needWaveFiles = false;  // each session's wave files are listed too (audio analysis)
+};
+
 // Walks every search path and fills the table; returns the table's count.
-std::uint32_t findSessions(const SearchPathList& paths, const ProcessingSettings& settings,
+std::uint32_t findSessions(const SearchPathList& paths, const SessionSearchOptions& options,
                            SessionTable& table, platform::Console& out);
 
 // The state of one search: where results go and what the walk has seen so far.
 struct SessionSearch {
-    SessionSearch(const ProcessingSettings& s, SessionTable& t, platform::Console& o);
+    SessionSearch(const SessionSearchOptions& o, SessionTable& t, platform::Console& console);
 
-    const ProcessingSettings& settings;
+    const SessionSearchOptions options;
     SessionTable& table;
     platform::Console& out;
     // Canonical directory of every table entry, in table order.
@@ -37,7 +42,7 @@ struct SessionSearch {
     std::vector<std::string> walk;
 };
 
-// Adds every session directory below `path` (subdirectories; with recursiveSearch at any
+// Adds every session directory below `path` (subdirectories; with options.recursive at any
 // depth). Returns the result of the last candidate or recursive scan made in it, not an
 // accumulation: findSessions tests the search path itself as a session only when this is
 // false. False also when `path` cannot be entered or is empty.

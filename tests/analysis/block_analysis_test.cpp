@@ -2,10 +2,12 @@
 // continuous analysis, and the work item reports what went wrong.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
-#include "analysis/block_worker.h"
-#include "slm.h"
+#include "level_library/slm.h"
+#include "processing/block_worker.h"
+#include "results/result_naming.h"
 #include "support/test_support.h"
 #include "support/wave_builder.h"
 
@@ -38,8 +40,10 @@ protected:
         source_->file = platform::openForRead(dir_ / "a.wav");
     }
     // A block of the periods [first, last) with `preRoll` periods before it.
-    orv::AudioBlock block(std::size_t first, std::size_t last, std::size_t preRoll) const {
+    orv::AudioBlock block(std::size_t first, std::size_t last, std::size_t preRoll,
+                          std::uint64_t sequence = 0) const {
         orv::AudioBlock b;
+        b.sequence = sequence;
         b.audio.append(source_, 44 + first * kPeriod * 2, (last - first) * kPeriod);
         b.marks.assign(last - first, 0);
         b.preRoll.append(source_, 44 + (first - preRoll) * kPeriod * 2, preRoll * kPeriod);
@@ -53,21 +57,25 @@ protected:
     std::shared_ptr<orv::WaveSource> source_;
 };
 
+// Z weighting keeps the lowest bands loud; one run goes through the A-weighting filter.
 TEST_F(BlockAnalysis, BlockWithPreRollReadsAsOneContinuousAnalysis) {
-    for (unsigned tw : {SlmLibrary::TWeight::F, SlmLibrary::TWeight::S}) {
+    using SlmLibrary::FWeight;
+    using SlmLibrary::TWeight;
+    for (const auto& [tw, fw] :
+         {std::pair{TWeight::F, FWeight::Z}, {TWeight::S, FWeight::Z}, {TWeight::N, FWeight::A}}) {
         orv::BandAnalysisSettings s;
         s.bandCount = 36;
         s.octaveTimeWeighting = tw;
-        s.octaveFreqWeighting = SlmLibrary::FWeight::Z;
+        s.octaveFreqWeighting = fw;
         s.percentiles = {1, 10, 50, 90, 99};
         // Every band's warm-up ends inside the pre-roll.
         SlmLibrary::Slm probe;
-        probe.initThirdOct(tw, SlmLibrary::FWeight::Z, 0, 35, 48000, 0);
+        probe.initThirdOct(tw, fw, 0, 35, 48000, 0);
         for (unsigned b = 0; b < 36; ++b) EXPECT_LT(probe.settlingSeconds(b), s.preRollSeconds());
 
         // The reference: one meter over 40 s, its statistics cleared at 20 s.
         SlmLibrary::Slm whole;
-        whole.initThirdOct(tw, SlmLibrary::FWeight::Z, 0, 35, 48000, 0);
+        whole.initThirdOct(tw, fw, 0, 35, 48000, 0);
         whole.setPercentiles(s.percentiles);
         whole.resetAll();
         std::vector<float> x(audio_.size());
@@ -97,6 +105,8 @@ TEST_F(BlockAnalysis, BlockWithPreRollReadsAsOneContinuousAnalysis) {
     }
 }
 
+// Blocks whose meter cannot be set up or whose audio cannot be read are reported and give no
+// rows; the good block after them gives its row in every band file.
 TEST_F(BlockAnalysis, FailuresAreReportedAndLeaveNoRows) {
     orv::BandAnalysisSettings s;
     s.bandCount = 12;
@@ -104,23 +114,38 @@ TEST_F(BlockAnalysis, FailuresAreReportedAndLeaveNoRows) {
     std::string printed;
     platform::Console console(&printed);
     orv::RunResults run(console);
+    orv::ProcessingSettings settings;
+    settings.outputDir = dir_ / "";
     orv::BandResultsWriter writer(run);
+    ASSERT_TRUE(writer.openBandFiles(orv::ResultNaming(settings, "S", 2), 12));
     orv::PendingIntervalMap pending(writer, nullptr);
     orv::AnalysisRunState state;
     state.filterErrorPause = std::chrono::milliseconds(0);
     const orv::BlockWorker refused(s, pending, state, console);
-    refused(block(10, 20, 0));
-    refused(block(20, 30, 0));
+    refused(block(10, 20, 0, 0));
+    refused(block(20, 30, 0, 1));
     s.octaveTimeWeighting = SlmLibrary::TWeight::F;
-    orv::AudioBlock beyond = block(10, 20, 0);
+    orv::AudioBlock beyond = block(10, 20, 0, 2);
     beyond.audio.append(source_, 44 + 400 * kPeriod * 2, kPeriod);  // past the end of the file
     beyond.marks.push_back(0);
-    orv::BlockWorker(s, pending, state, console)(beyond);
+    const orv::BlockWorker worker(s, pending, state, console);
+    worker(beyond);
+    worker(block(30, 40, 0, 3));
+    pending.flushAll();
+    writer.close();
     EXPECT_EQ(printed,
               "\r\nUnable to configure filters - impulse time weighting is not supported\r\n"
               "Error Allocating Memory\r\n"
               "Error Allocating Memory\r\n"
               "ERR: Unable to read a.wav : unexpected end of file\r\n");
+    const std::vector<std::string> names = listNames(dir_.path());
+    ASSERT_EQ(names.size(), 13U);  // the wave file and the 12 band files
+    for (const std::string& name : names) {
+        if (name == "a.wav") continue;
+        const std::string rows = readFile(dir_ / name);
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 1) << name;
+        EXPECT_EQ(rows.rfind("\"17/09/2020\",\"08:00:40\",", 0), 0U) << name;
+    }
 }
 
 }  // namespace

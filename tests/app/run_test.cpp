@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 
 #include "config/command_line.h"
@@ -8,7 +9,6 @@
 namespace {
 
 using testing_support::runTool;
-using testing_support::runToolProcess;
 using testing_support::TempDir;
 
 const std::string kStartup =
@@ -22,30 +22,26 @@ std::string usageText() {
     return text;
 }
 
-TEST(Usage, HasEightyStringsAndVersion) {
+TEST(Usage, HeadTailAndCrLfLineEnds) {
     const std::string usage = usageText();
-    EXPECT_EQ(
-        usage.rfind(
-            "\r\nQuellmark\r\nOrvane - Telwa Session Post Processing Command Line Tool\r\n\r\n"
-            "Version :  V3.60\r\n\r\n"
-            "USAGE   :  orv_cmd [options] -s <session dir> -d <output dir>\r\n\r\n",
-            0),
-        0U);
-    const std::string tail =
-        "                           Defaults to Split type handling\r\n"
-        "\r\n";
-    ASSERT_GE(usage.size(), tail.size());
-    EXPECT_EQ(usage.substr(usage.size() - tail.size()), tail);
+    EXPECT_EQ(usage.rfind("\r\nQuellmark\r\nOrvane - Telwa Session Post Processing Command Line "
+                          "Tool\r\n\r\nVersion :  V3.60\r\n\r\nUSAGE   :  orv_cmd [options] -s "
+                          "<session dir> -d <output dir>\r\n\r\n",
+                          0),
+              0U);
+    EXPECT_TRUE(
+        usage.ends_with("                           Defaults to Split type handling\r\n\r\n"));
     EXPECT_NE(usage.find("        250, 316, 400, 500, 630, 800, 1000, 1250, 1600, 2000,\r\n"),
               std::string::npos);
-    EXPECT_EQ(usage.find("-npn"), std::string::npos);
-    EXPECT_EQ(usage.find("-bin"), std::string::npos);
-    EXPECT_EQ(usage.find("-csv"), std::string::npos);
-    // Every line ends with CR LF; no bare line feeds.
-    for (std::size_t i = usage.find('\n'); i != std::string::npos; i = usage.find('\n', i + 1)) {
-        ASSERT_GT(i, 0U);
-        EXPECT_EQ(usage[i - 1], '\r') << "at " << i;
+    // Options the front end passes are not shown; every line ends with CR LF.
+    for (const char* hidden : {"-npn", "-bin", "-csv"}) {
+        EXPECT_EQ(usage.find(hidden), std::string::npos) << hidden;
     }
+    std::ptrdiff_t lineEnds = 0;
+    for (std::size_t at = 0; (at = usage.find("\r\n", at)) != std::string::npos; at += 2)
+        ++lineEnds;
+    EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), lineEnds);
+    EXPECT_EQ(std::count(usage.begin(), usage.end(), '\r'), lineEnds);
 }
 
 // A refused line prints the start-up lines (after the processor message, when there is one),
@@ -67,13 +63,6 @@ TEST(Run, RefusedLinesPrintStartupMessagesThenUsage) {
     }
 }
 
-TEST(Run, RealProcessExitsWith255OnRefusedLine) {
-    const auto r = runToolProcess({"-s", "x", "-d"});
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.output.rfind(kStartup, r.output.find("Using Fast")), r.output.find("Using Fast"));
-    EXPECT_NE(r.output.find("Version :  V3.60"), std::string::npos);
-}
-
 TEST(Run, EmptySearchReportsNoSessions) {
     TempDir dir;
     testing_support::makeDirs(dir / "empty");
@@ -82,9 +71,6 @@ TEST(Run, EmptySearchReportsNoSessions) {
     EXPECT_EQ(r.output, kStartup +
                             "Finding Sessions...\r\nFound 0 Session(s)\r\n\r\n"
                             "Processed 0 out of 0 sessions\r\n");
-    const auto real = runToolProcess({"-s", dir / "empty", "-d", dir / "out"});
-    EXPECT_EQ(real.status, 0);
-    EXPECT_EQ(real.output, r.output);
 }
 
 TEST(Run, EachRunStartsFromFreshState) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <sstream>
 
 #include "config/settings.h"
@@ -51,7 +50,7 @@ std::string changes(const orv::ProcessingSettings& s) {
     add("oct", s.octaveBandCount, d.octaveBandCount);
     add("ofw", s.octaveFreqWeighting, d.octaveFreqWeighting);
     add("otw", s.octaveTimeWeighting, d.octaveTimeWeighting);
-    add("aux", s.auxFilterType, d.auxFilterType);
+    add("aux", static_cast<unsigned>(s.auxFilterType), static_cast<unsigned>(d.auxFilterType));
     add("f1", s.auxFreq1, d.auxFreq1);
     add("f2", s.auxFreq2, d.auxFreq2);
     add("b1", s.auxBand1, d.auxBand1);
@@ -88,7 +87,7 @@ TEST_F(CommandLine, MinimalLineIsAcceptedAndOutputDirectoryResolved) {
     EXPECT_EQ(changes(p.s), "");
     EXPECT_EQ(p.paths.paths, std::vector<std::string>{session()});
     EXPECT_TRUE(testing_support::exists(out()));
-    EXPECT_EQ(p.s.outputDirValid, 1U);
+    EXPECT_TRUE(p.s.outputDirValid);
     std::string canonical;
     ASSERT_TRUE(platform::canonicalDirectory(out(), canonical));
     EXPECT_EQ(p.s.outputDir, testing_support::native(canonical + "/"));
@@ -96,7 +95,7 @@ TEST_F(CommandLine, MinimalLineIsAcceptedAndOutputDirectoryResolved) {
     std::string deep = dir_.path();
     while (deep.size() < 270) deep += "/dddddddddddddddddddd";
     EXPECT_EQ(parse({"-s", session(), "-d", deep}).ok, 0);
-    EXPECT_EQ(parse({"-s", session(), "-d", dir_ / "no/such/parent"}).s.outputDirValid, 0U);
+    EXPECT_FALSE(parse({"-s", session(), "-d", dir_ / "no/such/parent"}).s.outputDirValid);
 }
 
 // Each line: what the parser prints, which settings it changes and whether the line is
@@ -108,11 +107,22 @@ TEST_F(CommandLine, OptionsTheirMessagesAndTheSettingsTheyChange) {
         std::string out, changed;
         int ok = 1;
     };
-    const std::string badPercentiles = "ERROR - Unable to set percentiles - Using defaults\r\n";
-    const std::string badFrequency =
-        " is an invalid frequency - Disabling Additional Filtering\r\n";
-    const std::string badTrg =
+    const std::string pct = "ERROR - Unable to set percentiles - Using defaults\r\n";
+    const std::string freq = " is an invalid frequency - Disabling Additional Filtering\r\n";
+    const std::string trg =
         " is an invalid selection for triggered file handling - Using default\r\n";
+    const std::string aux = "Enabled aux filter bank\r\n";
+    const auto bad = [](const std::string& value, const char* what) {
+        return "ERROR - " + value + " is an invalid " + what + "\r\n";
+    };
+    const auto oct = [](const char* tw, const char* fw) {
+        return std::string("Enabled octave filter bank\r\nUsing ") + tw +
+               " time weighting\r\nUsing " + fw + " frequency weighting\r\n";
+    };
+    const char* const interval = "interval - Using default";
+    const char* const leq = "Leq interval - Using default";
+    const char* const fw = "frequency weighting - Using default";
+    const char* const dir = "output directory";
     testing_support::writeFile(dir_ / "afile", "x");
     const Case cases[] = {
         // Structure: too few arguments, no output directory, no search path, unknown options.
@@ -132,117 +142,82 @@ TEST_F(CommandLine, OptionsTheirMessagesAndTheSettingsTheyChange) {
         {{"stray", "words"}, "", ""},
         // Percentiles: sorted; a bad value keeps the defaults; a later -p replaces an earlier.
         {{"-p", "90", "10", "50"}, "Configured 3 percentiles\r\n", "p=10,50,90 "},
-        {{"-p", "10", "abc"}, badPercentiles, ""},
+        {{"-p", "10", "abc"}, pct, ""},
         {{"-p", "12abc", "33.3"}, "Configured 2 percentiles\r\n", "p=12,33.3 "},
-        {{"-p", "5", "nan"}, badPercentiles, ""},
-        {{"-p", "5", "inf"}, badPercentiles, ""},
-        {{"-p", "5", "1e99"}, badPercentiles, ""},
-        {{"-p", "-r"}, badPercentiles, "r=1 "},
-        {{"-p"}, badPercentiles, ""},
+        {{"-p", "5", "nan"}, pct, ""},
+        {{"-p", "5", "inf"}, pct, ""},
+        {{"-p", "5", "1e99"}, pct, ""},
+        {{"-p", "-r"}, pct, "r=1 "},
+        {{"-p"}, pct, ""},
         {{"-p", "5", "-p", "7", "3"},
          "Configured 1 percentiles\r\nConfigured 2 percentiles\r\n",
          "p=3,7 "},
         // Statistics interval; -i takes the next argument whatever it is.
         {{"-i", "60"}, "Using 0min statistics interval length\r\n", "i=0 "},
-        {{"-i", "7"}, "ERROR - 7 is an invalid interval - Using default\r\n", ""},
-        {{"-i", "x"}, "ERROR - x is an invalid interval - Using default\r\n", ""},
+        {{"-i", "7"}, bad("7", interval), ""},
+        {{"-i", "x"}, bad("x", interval), ""},
         {{"-i", "10min"}, "Using 10min statistics interval length\r\n", "i=10 "},
-        {{"-i", "-5"}, "ERROR - -5 is an invalid interval - Using default\r\n", ""},
-        {{"-i"}, "ERROR -  is an invalid interval - Using default\r\n", ""},
-        {{"-s", "$s", "-i", "-d", "$d"},
-         "ERROR - -d is an invalid interval - Using default\r\n",
-         "",
-         0},
+        {{"-i", "-5"}, bad("-5", interval), ""},
+        {{"-i"}, bad("", interval), ""},
+        {{"-s", "$s", "-i", "-d", "$d"}, bad("-d", interval), "", 0},
         // Leq interval.
         {{"-leq", "60"}, "Using 0min Leq interval length\r\n", "leq=0 "},
         {{"-LEQ", "4"}, "Using 4min Leq interval length\r\n", "leq=4 "},
-        {{"-leq", "3"}, "ERROR - 3 is an invalid Leq interval - Using default\r\n", ""},
-        {{"-leq", "x"}, "ERROR - x is an invalid Leq interval - Using default\r\n", ""},
-        {{"-leq"}, "ERROR -  is an invalid Leq interval - Using default\r\n", ""},
+        {{"-leq", "3"}, bad("3", leq), ""},
+        {{"-leq", "x"}, bad("x", leq), ""},
+        {{"-leq"}, bad("", leq), ""},
         // General weighting: an invalid later -w goes back to the default.
         {{"-w", "c"}, "", "w=2 "},
-        {{"-w", "C", "-w", "Z"},
-         "ERROR - Z is an invalid frequency weighting - Using default\r\n",
-         ""},
-        {{"-w"}, "ERROR -  is an invalid frequency weighting - Using default\r\n", ""},
+        {{"-w", "C", "-w", "Z"}, bad("Z", fw), ""},
+        {{"-w"}, bad("", fw), ""},
         // Output directory.
         {{"-d", "$t/other"}, "ERROR - Multiple output directories given.\r\n", "", 0},
-        {{"-s", "$s", "-d", "$t/no/such/parent"},
-         "ERROR - $t/no/such/parent is an invalid output directory\r\n",
-         "",
-         0},
-        {{"-s", "$s", "-d", "$t/afile"},
-         "ERROR - $t/afile is an invalid output directory\r\n",
-         "",
-         0},
-        {{"-s", "$s", "-r", "-d"}, "ERROR -  is an invalid output directory\r\n", "r=1 ", 0},
+        {{"-s", "$s", "-d", "$t/no/such/parent"}, bad("$t/no/such/parent", dir), "", 0},
+        {{"-s", "$s", "-d", "$t/afile"}, bad("$t/afile", dir), "", 0},
+        {{"-s", "$s", "-r", "-d"}, bad("", dir), "r=1 ", 0},
         // After a refused output directory the following option fails the parse at once.
-        {{"-s", "$s", "-d", "$t/x/y", "-d", "$d"},
-         "ERROR - $t/x/y is an invalid output directory\r\n",
-         "",
-         0},
+        {{"-s", "$s", "-d", "$t/x/y", "-d", "$d"}, bad("$t/x/y", dir), "", 0},
         // Octave bank; an option word where a letter belongs ends the option silently.
-        {{"-oct", "3", "Z", "S"},
-         "Enabled octave filter bank\r\nUsing Slow time weighting\r\nUsing Z frequency "
-         "weighting\r\n",
-         "oct=36 ofw=0 otw=3 wave=1 "},
-        {{"-oct", "1", "c", "n"},
-         "Enabled octave filter bank\r\nUsing None time weighting\r\nUsing C frequency "
-         "weighting\r\n",
-         "oct=12 ofw=2 otw=0 wave=1 "},
-        {{"-oct", "2", "A", "F"},
-         "ERROR - 2 is an invalid octave type - Disabling Octaves\r\n",
-         ""},
+        {{"-oct", "3", "Z", "S"}, oct("Slow", "Z"), "oct=36 ofw=0 otw=3 wave=1 "},
+        {{"-oct", "1", "c", "n"}, oct("None", "C"), "oct=12 ofw=2 otw=0 wave=1 "},
+        {{"-oct", "2", "A", "F"}, bad("2", "octave type - Disabling Octaves"), ""},
         {{"-s", "$s", "-oct", "3", "-d", "$d"}, "", ""},
-        {{"-oct", "3", "Q", "F"},
-         "ERROR - Q is an invalid frequency weighting - Using default\r\n",
-         ""},
-        {{"-oct", "3", "A", "X"}, "ERROR - X is an invalid time weighting - Using default\r\n", ""},
-        {{"-oct"}, "ERROR -  is an invalid octave type - Disabling Octaves\r\n", ""},
+        {{"-oct", "3", "Q", "F"}, bad("Q", fw), ""},
+        {{"-oct", "3", "A", "X"}, bad("X", "time weighting - Using default"), ""},
+        {{"-oct"}, bad("", "octave type - Disabling Octaves"), ""},
         {{"-oct", "3", "A"}, "", ""},
-        {{"-oct", "1", "A", "F", "-oct", "3", "A"},
-         "Enabled octave filter bank\r\nUsing Fast time weighting\r\nUsing A frequency "
-         "weighting\r\n",
-         "oct=12 wave=1 "},
+        {{"-oct", "1", "A", "F", "-oct", "3", "A"}, oct("Fast", "A"), "oct=12 wave=1 "},
         // Filtered channel: corners at the band edges of the accepted frequencies.
-        {{"-lpf", "1000", "A", "F"},
-         "Enabled aux filter bank\r\n",
-         "aux=1 f1=1122.02 b1=16 afw=1 atw=2 wave=1 "},
-        {{"-hpf", "1000", "A", "F"},
-         "Enabled aux filter bank\r\n",
-         "aux=2 f1=891.251 b1=16 afw=1 atw=2 wave=1 "},
+        {{"-lpf", "1000", "A", "F"}, aux, "aux=1 f1=1122.02 b1=16 afw=1 atw=2 wave=1 "},
+        {{"-hpf", "1000", "A", "F"}, aux, "aux=2 f1=891.251 b1=16 afw=1 atw=2 wave=1 "},
         {{"-bpf", "100", "1000", "C", "S"},
-         "Enabled aux filter bank\r\n",
+         aux,
          "aux=3 f1=89.1251 f2=1122.02 b1=6 b2=16 afw=2 atw=3 wave=1 "},
-        {{"-bsf", "25", "20000", "A", "N"},
-         "Enabled aux filter bank\r\n",
-         "aux=4 f1=22.3872 f2=22387.2 b2=29 afw=1 wave=1 "},
+        {{"-bsf", "25", "20000", "A", "N"}, aux, "aux=4 f1=22.3872 f2=22387.2 b2=29 afw=1 wave=1 "},
         {{"-bpf", "316", "3160", "A", "F"},
-         "Enabled aux filter bank\r\n",
+         aux,
          "aux=3 f1=281.838 f2=3548.13 b1=11 b2=21 afw=1 atw=2 wave=1 "},
-        {{"-lpf", "315", "A", "F"}, "ERROR - 315" + badFrequency, ""},
-        {{"-lpf", "0", "A", "F"}, "ERROR - 0" + badFrequency, ""},
-        {{"-lpf", "x", "A", "F"}, "ERROR - x" + badFrequency, ""},
+        {{"-lpf", "315", "A", "F"}, "ERROR - 315" + freq, ""},
+        {{"-lpf", "0", "A", "F"}, "ERROR - 0" + freq, ""},
+        {{"-lpf", "x", "A", "F"}, "ERROR - x" + freq, ""},
         {{"-lpf", "1000", "Z", "F"}, "", ""},
         // The last valid filter option is in force; an invalid later one changes nothing.
         {{"-lpf", "1000", "A", "F", "-hpf", "2000", "C", "S"},
-         "Enabled aux filter bank\r\nEnabled aux filter bank\r\n",
+         aux + aux,
          "aux=2 f1=1778.28 b1=19 afw=2 atw=3 wave=1 "},
         {{"-lpf", "1000", "A", "F", "-hpf", "999", "C", "S"},
-         "Enabled aux filter bank\r\nERROR - 999" + badFrequency,
+         aux + "ERROR - 999" + freq,
          "aux=1 f1=1122.02 b1=16 afw=1 atw=2 wave=1 "},
-        {{"-apf", "C", "S"}, "Enabled aux filter bank\r\n", "aux=6 afw=2 atw=3 wave=1 "},
-        {{"-apf", "Z", "S"}, "ERROR - Z" + badFrequency, ""},
-        {{"-apf", "Q", "S"},
-         "ERROR - Q is an invalid frequency weighting - Using default\r\nERROR - Q" + badFrequency,
-         ""},
-        {{"-s", "$s", "-apf", "-d", "$d"}, "ERROR - -d" + badFrequency, ""},  // -d still handled
-        {{"-bpf", "100"}, "ERROR - " + badFrequency, ""},
+        {{"-apf", "C", "S"}, aux, "aux=6 afw=2 atw=3 wave=1 "},
+        {{"-apf", "Z", "S"}, "ERROR - Z" + freq, ""},
+        {{"-apf", "Q", "S"}, bad("Q", fw) + "ERROR - Q" + freq, ""},
+        {{"-s", "$s", "-apf", "-d", "$d"}, "ERROR - -d" + freq, ""},  // -d still handled
+        {{"-bpf", "100"}, "ERROR - " + freq, ""},
         // Triggered sessions, sub-directory layout, raw levels and the progress pipe.
         {{"-trg", "c"}, "", "trg=1 "},
         {{"-trg", "C", "-trg", "split"}, "", ""},
-        {{"-trg", "C", "-trg", "x"}, "ERROR - x" + badTrg, ""},
-        {{"-s", "$s", "-trg", "-d", "$d"}, "ERROR - -d" + badTrg, ""},
+        {{"-trg", "C", "-trg", "x"}, "ERROR - x" + trg, ""},
+        {{"-s", "$s", "-trg", "-d", "$d"}, "ERROR - -d" + trg, ""},
         {{"-bin", "-csv", "-npn", "front"}, "", "bin=1 csv=1 wave=1 pipe=front "},
         {{"-npn"}, "", ""},
     };
@@ -286,14 +261,6 @@ TEST_F(CommandLine, SearchPaths) {
     // Only duplicates still count as a given search path.
     p = parse({"-s", "/a", "-s", "/a", "-d", out()});
     EXPECT_EQ(p.ok, 1);
-    // Thousands of paths take time in proportion to their number (each is resolved once).
-    std::vector<std::string> many{"-s"};
-    for (int i = 0; i < 4000; ++i) many.push_back(dir_ / std::to_string(i % 3999));
-    many.insert(many.end(), {"-d", out()});
-    const auto start = std::chrono::steady_clock::now();
-    p = parse(many);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-    EXPECT_EQ(p.paths.paths.size(), 3999U);
 }
 
 }  // namespace

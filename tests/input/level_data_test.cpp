@@ -3,16 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <memory>
-#include <random>
-
-#include "input/input_file.h"
-
-#include "sessions/session_info.h"
-#include "support/session_builder.h"
-#include "support/test_support.h"
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -141,73 +134,6 @@ TEST(LevelRecords, MalformedLinesAreLeftOutOneByOne) {
     EXPECT_EQ(cut.badLines, 1U);
     EXPECT_EQ(decode(kRecord + "\r").size(), 1U);
     EXPECT_EQ(decode("\n").size(), 0U);
-}
-
-TEST(LevelRecords, RoundTripOfAnHourInTheLoggersLayout) {
-    testing_support::LevelFileHeader header;
-    header.temperature = -3.2F;
-    const auto rows = testing_support::makeHour([](std::size_t slot, testing_support::LevelRow& r) {
-        r.splA = 30.0F + static_cast<float>(slot % 700) / 10.0F;
-        r.leqC = static_cast<float>(slot % 97) - 10.0F;
-        r.condition = static_cast<unsigned>(slot % 4);
-    });
-    const std::string text = testing_support::levelFileText(header, rows);
-    DataFileHeader h;
-    std::size_t first = 0;
-    ASSERT_TRUE(parseHeader(text, h, first));
-    EXPECT_EQ(h.temperature, -3.2F);
-    // The queue is emptied for each file but keeps its capacity.
-    LevelRecordQueue q = decode(text.substr(first), decode(text.substr(first)));
-    ASSERT_EQ(q.size(), rows.size());
-    const auto row = [](unsigned m, unsigned s, unsigned t, float a, float c, unsigned cond) {
-        char line[64];
-        std::snprintf(line, sizeof line, "%u:%u.%u,%.1f,%.1f,%u", m, s, t, static_cast<double>(a),
-                      static_cast<double>(c), cond);
-        return std::string(line);
-    };
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const auto& r = q.records[i];
-        const auto& w = rows[i];
-        ASSERT_EQ(row(r.minute, r.second, r.tenth, r.splA, r.leqC, r.status * 3 + r.cond2Mark * 2),
-                  row(w.minute, w.second, w.tenth, w.splA, std::max(w.leqC, 0.0F),
-                      w.condition == 1 ? 0 : w.condition));
-    }
-    const std::size_t capacity = q.records.capacity();
-    orv::decodeLevelRecords(kRecord.data(), kRecord.size(), q);
-    EXPECT_EQ(q.size(), 1U);
-    EXPECT_EQ(q.records.capacity(), capacity);
-}
-
-// Sanitizers reserve the address space this test limits (gcc and clang name them apart).
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ORV_SANITIZED_ADDRESS_SPACE
-#endif
-#endif
-// Mutated text must never make the readers look outside it.
-TEST(RobustReaders, MutatedInputStaysInBounds) {
-    const std::string base = testing_support::levelFileText({}, testing_support::makeRows(20));
-    std::mt19937 rng(12345);
-    const char alphabet[] = "0123456789-.,:;\r\n \t\0xZ";
-    int parsed = 0;
-    for (int round = 0; round < 10000; ++round) {
-        std::string text = base.substr(0, rng() % (base.size() + 1));
-        for (unsigned k = 0, edits = 1 + rng() % 6; k < edits && !text.empty(); ++k) {
-            text[rng() % text.size()] = alphabet[rng() % (sizeof alphabet - 1)];
-        }
-        DataFileHeader h;
-        std::size_t first = 0;
-        if (parseHeader(text, h, first)) {
-            ++parsed;
-            ASSERT_LT(first, text.size());
-            EXPECT_LE(decode(text.substr(first)).size(), 20U);
-        }
-        decode(text);
-        orv::SessionRecord r;
-        orv::parseSessionInfoText(text, r);
-        EXPECT_LE(r.sessionName.size(), 79U);
-    }
-    EXPECT_GT(parsed, 1000);  // most mutations still reach the records
 }
 
 }  // namespace

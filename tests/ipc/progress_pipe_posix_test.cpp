@@ -23,8 +23,8 @@ TEST(ProgressPipe, SendsTwelveByteMessagesToAListeningFrontEnd) {
     unsigned char bytes[64];
     const auto got = ::read(reader, bytes, sizeof bytes);
     ASSERT_GE(got, 0);
-    testing_support::expectProgressMessages(bytes, static_cast<std::size_t>(got),
-                                            {25.0F, 50.0F, 75.0F, 100.0F});
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(got)),
+              testing_support::progressBytes({25.0F, 50.0F, 75.0F, 100.0F}));
     // A front end that goes away must not end the run.
     ::close(reader);
     pipe.sendProgress(10.0F);

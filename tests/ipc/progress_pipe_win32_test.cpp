@@ -29,7 +29,8 @@ TEST(ProgressPipeWin32, SendsTwelveByteMessagesToAListeningFrontEnd) {
     unsigned char bytes[64];
     DWORD got = 0;
     ASSERT_NE(::ReadFile(server, bytes, sizeof bytes, &got, nullptr), 0);
-    testing_support::expectProgressMessages(bytes, got, {25.0F, 50.0F, 75.0F, 100.0F});
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), got),
+              testing_support::progressBytes({25.0F, 50.0F, 75.0F, 100.0F}));
     // A front end that goes away must not end the run.
     ::CloseHandle(server);
     pipe.sendProgress(10.0F);

@@ -9,11 +9,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "dsp.h"
-#include "kernels.h"
-#include "level_histogram.h"
+#include "level_library/dsp.h"
+#include "level_library/kernels.h"
+#include "level_library/level_histogram.h"
+#include "level_library/sos.h"
 #include "signals.h"
-#include "sos.h"
 
 namespace SlmLibrary {
 namespace {

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <string>
 
-#include "octave_filter.h"
+#include "level_library/octave_filter.h"
+#include "level_library/slm.h"
 #include "reference_csv.h"
 #include "signals.h"
-#include "slm.h"
 
 namespace SlmLibrary {
 namespace {

@@ -6,9 +6,9 @@
 #include <numbers>
 #include <vector>
 
-#include "filter_design.h"
-#include "slm.h"
-#include "sos.h"
+#include "level_library/filter_design.h"
+#include "level_library/slm.h"
+#include "level_library/sos.h"
 
 namespace level_library_test {
 

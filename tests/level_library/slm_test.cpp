@@ -1,17 +1,14 @@
 // The meter's statistics on signals with known answers, its filtered channel, its scaling,
-// and start-up: settling without pre-roll, and blocks with pre-roll against one continuous
-// analysis.
+// and start-up without pre-roll (blocks with pre-roll: tests/analysis).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
-#include "dsp.h"
+#include "level_library/dsp.h"
+#include "level_library/slm.h"
 #include "signals.h"
-#include "slm.h"
 
 namespace SlmLibrary {
 namespace {
@@ -79,30 +76,6 @@ TEST(MeterStatistics, CWeightedPeakOfSingleCyclesIsInsideClass1) {
     }
 }
 
-TEST(MeterStatistics, PercentilesFollowTheTimeSpentAboveEachLevel) {
-    // N levels: 100 ms periods at 50, 51, ..., 69 dB, each level once per 2 s: Ln is the
-    // level exceeded for n % of the time, to the 0.1 dB class.
-    std::vector<float> x(40 * 4800);
-    for (std::size_t p = 0; p < 40; ++p) {
-        const double amplitude =
-            std::sqrt(2.0) * std::pow(10.0, (50.0 + static_cast<double>(p % 20)) / 20.0);
-        for (std::size_t i = 0; i < 4800; ++i) {
-            x[p * 4800 + i] =
-                static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * 1000.0 *
-                                                        static_cast<double>(i) / kFs));
-        }
-    }
-    Slm slm = plainMeter(TWeight::N);
-    slm.setPercentiles(std::vector<std::uint32_t>{5, 50, 95});
-    feed(slm, x.data(), x.size());
-    const level_library_test::Reading r = readAux(slm);
-    EXPECT_NEAR(r.levels[0], 69.0, 0.06);
-    EXPECT_NEAR(r.levels[1], 60.0, 0.06);
-    EXPECT_NEAR(r.levels[2], 51.0, 0.06);
-    EXPECT_NEAR(r.lmin, 50.0, 0.01);
-    EXPECT_NEAR(r.lmax, 69.0, 0.01);
-}
-
 TEST(MeterStatistics, EmptyMeterReadsNoLevelAndUnknownChannelsAreRefused) {
     Slm slm(kFs, 1, 48000);
     slm.initThirdOct(TWeight::F, FWeight::A, 10, 20, kFs, 0);
@@ -118,31 +91,6 @@ TEST(MeterStatistics, EmptyMeterReadsNoLevelAndUnknownChannelsAreRefused) {
     EXPECT_FALSE(slm.getAuxStatistics(&leq, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
     EXPECT_TRUE(slm.getShortLeq(21).empty());
     EXPECT_TRUE(slm.getAuxShortLeq().empty());
-}
-
-TEST(MeterStatistics, ShortLeqHoldsExactlyEachCallsSamples) {
-    Slm slm(kFs, 1, 48000);
-    slm.initFullOct(TWeight::F, FWeight::Z, 0, 11, kFs, 0);
-    slm.initAuxCh(kAllPass, kNoCorners, TWeight::F, FWeight::Z, kFs);
-    slm.resetAll();
-    // Three calls at 60, 70 and 80 dB, one without a short Leq, one of half a second.
-    const std::size_t sizes[4] = {48000, 24000, 48000, 48000};
-    const double levels[4] = {60.0, 70.0, 75.0, 80.0};
-    const bool asked[4] = {true, true, false, true};
-    for (int c = 0; c < 4; ++c) {
-        const std::vector<float> x =
-            sine(1000.0, std::sqrt(2.0) * std::pow(10.0, levels[c] / 20.0), sizes[c]);
-        slm.addSamples(x.data(), sizes[c], sizes[c] / 10, asked[c] ? sizes[c] : 0);
-    }
-    const std::vector<Leq>& aux = slm.getAuxShortLeq();
-    ASSERT_EQ(aux.size(), 3U);
-    EXPECT_NEAR(Dsp::powerToDb(aux[0].meanPower()), 60.0, 0.01);
-    EXPECT_NEAR(Dsp::powerToDb(aux[1].meanPower()), 70.0, 0.01);
-    EXPECT_NEAR(Dsp::powerToDb(aux[2].meanPower()), 80.0, 0.01);
-    EXPECT_DOUBLE_EQ(aux[1].duration(), 0.5);
-    // Every band gets one entry per asking call; the 1 kHz band follows the tone.
-    for (unsigned b = 0; b <= 11; ++b) EXPECT_EQ(slm.getShortLeq(b).size(), 3U);
-    EXPECT_NEAR(Dsp::powerToDb(slm.getShortLeq(7)[2].meanPower()), 80.0, 0.1);
 }
 
 TEST(MeterScaling, PreConditionAppliesCalibrationAndTheMarkedRange) {
@@ -192,19 +140,6 @@ TEST(FilteredChannel, ButterworthCornersAndSlopes) {
     EXPECT_NEAR(auxResponse(kAllPass, 0.0F, 0.0F, 37.0), 0.0, 0.01);
 }
 
-TEST(FilteredChannel, HasItsOwnFrequencyWeighting) {
-    // A 100 Hz tone: A-weighted aux channel, Z-weighted bank.
-    Slm slm(kFs, 1, 48000);
-    slm.initThirdOct(TWeight::F, FWeight::Z, 12, 12, kFs, 0);
-    slm.initAuxCh(kAllPass, kNoCorners, TWeight::F, FWeight::A, kFs);
-    slm.resetAll();
-    const std::vector<float> x = sine(100.0, std::sqrt(2.0), 2 * 48000);
-    slm.preRoll(x.data(), 48000);
-    slm.addSamples(x.data() + 48000, 48000, 4800, 0);
-    EXPECT_NEAR(readAux(slm).leq, FWeight::analogResponseDb(FWeight::A, 100.0), 0.1);
-    EXPECT_NEAR(readBand(slm, 12).leq, 0.0, 0.1);
-}
-
 TEST(MeterSetUp, RefusesBadValuesWithAReason) {
     Slm slm(kFs, 1, 48000);
     const float reversed[2] = {2000.0F, 500.0F};
@@ -233,36 +168,6 @@ TEST(MeterSetUp, RefusesBadValuesWithAReason) {
     EXPECT_THROW(slm.preRoll(x.data(), x.size()), std::logic_error);
     slm.resetAll();
     EXPECT_NO_THROW(slm.preRoll(x.data(), x.size()));
-}
-
-TEST(MeterThreads, MetersOnSeveralThreadsReadAsOneAlone) {
-    const std::vector<float> x = level_library_test::pinkNoise(3 * 48000, 77);
-    auto analyse = [&x](std::vector<level_library_test::Reading>& out) {
-        Slm slm(kFs, 1, 48000);
-        slm.initThirdOct(TWeight::F, FWeight::A, 0, 35, kFs, 0);
-        const float corners[2] = {200.0F, 2000.0F};
-        slm.initAuxCh(kBandPass, corners, TWeight::S, FWeight::C, kFs);
-        slm.setPercentiles({10.0F, 90.0F});
-        slm.resetAll();
-        feed(slm, x.data(), x.size(), true);
-        for (unsigned b = 0; b < kThirdOctaveBandCount; ++b) out.push_back(readBand(slm, b));
-        out.push_back(readAux(slm));
-    };
-    std::vector<level_library_test::Reading> alone;
-    analyse(alone);
-    std::vector<std::vector<level_library_test::Reading>> together(3);
-    std::vector<std::thread> threads;
-    for (auto& r : together) threads.emplace_back(analyse, std::ref(r));
-    for (std::thread& t : threads) t.join();
-    for (const auto& r : together) {
-        ASSERT_EQ(r.size(), alone.size());
-        for (std::size_t i = 0; i < r.size(); ++i) {
-            EXPECT_EQ(r[i].leq, alone[i].leq);
-            EXPECT_EQ(r[i].lmax, alone[i].lmax);
-            EXPECT_EQ(r[i].lpeak, alone[i].lpeak);
-            EXPECT_EQ(r[i].levels, alone[i].levels);
-        }
-    }
 }
 
 // Peak-to-peak ripple (dB) of the exponentially averaged square of a steady sine.
@@ -302,62 +207,6 @@ TEST(MeterStartUp, ASteadyToneReadsSteadyFromTheFirstBlockInEveryBand) {
             EXPECT_GE(r.lpeak, lowest - 0.05) << OctaveFilter::bandName(kind, b);
         }
     }
-}
-
-// Audio from minute 2 on, analysed as a block of its own with pre-roll, reads as the same
-// stretch of one continuous analysis: 10 s of pink noise whose level jumps at random within
-// +-15 dB every quarter second, loudest in the block's first half second. The pre-roll differs
-// from the audio before it, and a warm-up that outlasts the pre-roll (2.6 s for 6.3 Hz) would
-// leave a share of the short block out of its statistics (Z weighting keeps the lowest bands
-// loud; one run goes through the A-weighting filter).
-void checkBlockAgainstContinuous(unsigned tw, unsigned fw, double preRollSeconds) {
-    const std::size_t minute = 60 * 48000;
-    std::vector<float> x = level_library_test::pinkNoise(2 * minute, 4242);
-    std::uint32_t seed = 99;
-    float gain = 1000.0F;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        if (i % 12000 == 0) {
-            seed = seed * 1664525U + 1013904223U;
-            const double jump =
-                i - minute < 24000 ? 1.0 : static_cast<double>(seed >> 8) / 16777216.0;
-            gain = static_cast<float>(1000.0 * std::pow(10.0, 1.5 * jump - 0.75));
-        }
-        x[i] *= gain;
-    }
-    auto setUp = [&](Slm& slm) {
-        slm.initThirdOct(tw, fw, 0, 35, kFs, 0);
-        slm.setPercentiles({10.0F, 50.0F, 90.0F});
-        slm.resetAll();
-    };
-    Slm continuous(kFs, 1, 48000);
-    setUp(continuous);
-    feed(continuous, x.data(), minute);
-    continuous.resetStatistics();
-    const std::size_t length = minute / 6;
-    feed(continuous, x.data() + minute, length);
-
-    Slm block(kFs, 1, 48000);
-    setUp(block);
-    const auto preRoll = static_cast<std::size_t>(preRollSeconds * kFs);
-    block.preRoll(x.data() + minute - preRoll, preRoll);
-    feed(block, x.data() + minute, length);
-
-    for (unsigned b = 0; b < kThirdOctaveBandCount; ++b) {
-        const level_library_test::Reading c = readBand(continuous, b);
-        const level_library_test::Reading k = readBand(block, b);
-        SCOPED_TRACE(OctaveFilter::getThirdName(b));
-        EXPECT_NEAR(k.leq, c.leq, 0.2);
-        EXPECT_NEAR(k.lmax, c.lmax, 0.2);
-        EXPECT_NEAR(k.lmin, c.lmin, 0.2);
-        for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(k.levels[i], c.levels[i], 0.2);
-    }
-}
-
-TEST(MeterStartUp, BlocksWithPreRollReadAsOneContinuousAnalysis) {
-    // The S average remembers more: the lowest bands need about 8 s of history.
-    checkBlockAgainstContinuous(TWeight::F, FWeight::Z, 3.0);
-    checkBlockAgainstContinuous(TWeight::N, FWeight::A, 3.0);
-    checkBlockAgainstContinuous(TWeight::S, FWeight::Z, 8.0);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "signals.h"
-#include "slm.h"
+#include "level_library/slm.h"
 
 namespace SlmLibrary {
 namespace {

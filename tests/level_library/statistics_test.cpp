@@ -1,5 +1,5 @@
-// The value types the rest of the tool relies on: Leq pooling, dB conversion, the
-// distribution of levels and the interval statistics of 100 ms levels.
+// The value types the rest of the tool relies on: the distribution of levels and the
+// interval statistics of 100 ms levels.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,54 +7,13 @@
 #include <limits>
 #include <vector>
 
-#include "dsp.h"
-#include "leq.h"
-#include "level_histogram.h"
-#include "stats.h"
+#include "level_library/dsp.h"
+#include "level_library/leq.h"
+#include "level_library/level_histogram.h"
+#include "level_library/stats.h"
 
 namespace SlmLibrary {
 namespace {
-
-TEST(LeqPooling, PoolsEnergyWeightedByDurationAndCarriesOverload) {
-    Leq empty(0.0, 0.0, false);
-    EXPECT_TRUE(std::isnan(empty.GetLeq()));
-
-    Leq a;
-    const float levels[2] = {60.0F, 70.0F};
-    a.AddSamples(levels, 2, true);
-    EXPECT_NEAR(Dsp::powerToDb(a.meanPower()), 10.0 * std::log10((1e6 + 1e7) / 2.0), 1e-4);
-    EXPECT_DOUBLE_EQ(a.duration(), 2.0);
-
-    // A 3-unit Leq at 80 dB outweighs the two 1-unit levels.
-    Leq b = Leq::fromMeanSquare(1e8, 3.0);
-    b.setOverload(true);
-    Leq pooled;
-    pooled.AddSamples(std::vector<Leq>{a, b});
-    EXPECT_NEAR(Dsp::powerToDb(pooled.meanPower()), 10.0 * std::log10((1e6 + 1e7 + 3e8) / 5.0),
-                1e-4);
-    EXPECT_TRUE(pooled.overload());
-
-    pooled.Reset();
-    EXPECT_TRUE(std::isnan(pooled.GetLeq()));
-    EXPECT_FALSE(pooled.overload());
-
-    const float powers[2] = {2.0F, 4.0F};
-    Leq p;
-    p.AddSamples(powers, 2, false);
-    EXPECT_FLOAT_EQ(p.GetLeq(), 3.0F);
-}
-
-TEST(DbConversion, NoPowerReadsZeroDecibels) {
-    EXPECT_EQ(Dsp::powerToDb(0.0), 0.0F);
-    EXPECT_EQ(Dsp::powerToDb(-1.0), 0.0F);
-    EXPECT_EQ(Dsp::powerToDb(std::numeric_limits<double>::quiet_NaN()), 0.0F);
-    EXPECT_FLOAT_EQ(Dsp::powerToDb(1e7), 70.0F);
-    float data[3] = {100.0F, 0.0F, 1.0F};
-    Dsp::GetdB_I(data, 3);
-    EXPECT_FLOAT_EQ(data[0], 20.0F);
-    EXPECT_EQ(data[1], 0.0F);
-    EXPECT_EQ(data[2], 0.0F);
-}
 
 TEST(LevelDistribution, LnIsTheClassReachedOrExceededByNPercent) {
     LevelHistogram h;

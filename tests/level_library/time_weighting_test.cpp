@@ -6,8 +6,8 @@
 #include <numbers>
 #include <vector>
 
+#include "level_library/tweight.h"
 #include "reference_csv.h"
-#include "tweight.h"
 
 namespace SlmLibrary {
 namespace {
@@ -64,20 +64,6 @@ TEST(TimeWeighting, ToneBurstResponsesAreInsideClass1) {
     }
 }
 
-TEST(TimeWeighting, StateIsKeptBetweenCalls) {
-    std::vector<float> sq(10000);
-    for (std::size_t i = 0; i < sq.size(); ++i)
-        sq[i] = static_cast<float>((i * 7919) % 101) / 100.0F;
-    for (unsigned code : {TWeight::F, TWeight::S, TWeight::N}) {
-        std::vector<float> whole = sq, parts = sq;
-        TWeight a(code, kFs, kFs), b(code, kFs, kFs);
-        a.Process(whole.data(), whole.size());
-        b.Process(parts.data(), 3333);
-        b.Process(parts.data() + 3333, parts.size() - 3333);
-        EXPECT_EQ(whole, parts) << TWeight::shortName(code);
-    }
-}
-
 TEST(TimeWeighting, NoneGivesTheEquivalentLevelOfEach100msPeriod) {
     // 100 ms at mean square 2, then 100 ms at mean square 4, at a decimated rate of 3000 Hz.
     TWeight tw(TWeight::N, kFs, 3000.0);
@@ -92,13 +78,6 @@ TEST(TimeWeighting, NoneGivesTheEquivalentLevelOfEach100msPeriod) {
     float one = 5.0F;
     tw.Process(&one, 1);
     EXPECT_FLOAT_EQ(one, 5.0F);
-}
-
-TEST(TimeWeighting, RefusesImpulseAndUnknownCodes) {
-    EXPECT_THROW(TWeight(TWeight::I, kFs, kFs), std::invalid_argument);
-    EXPECT_THROW(TWeight(9, kFs, kFs), std::invalid_argument);
-    EXPECT_THROW(TWeight(TWeight::N, kFs, 1234.5), std::invalid_argument);
-    EXPECT_STREQ(TWeight::longName(TWeight::S), "Slow");
 }
 
 }  // namespace

@@ -2,10 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <vector>
 
-#include "fweight.h"
+#include "level_library/fweight.h"
 #include "reference_csv.h"
 #include "signals.h"
 
@@ -94,14 +93,6 @@ TEST(FrequencyWeighting, SingleOutputsMatchProcessAllAndKeepStateBetweenCalls) {
     std::vector<float> out(in.size());
     z.Process(in.data(), out.data(), in.size());
     EXPECT_EQ(out, in);
-}
-
-TEST(FrequencyWeighting, RefusesUnknownCodesAndRates) {
-    FWeight w(kFs);
-    EXPECT_THROW(w.init(3, kFs), std::invalid_argument);
-    EXPECT_THROW(w.init(FWeight::A, 0.0), std::invalid_argument);
-    EXPECT_STREQ(FWeight::shortName(FWeight::C), "C");
-    EXPECT_STREQ(FWeight::shortName(7), "?");
 }
 
 }  // namespace

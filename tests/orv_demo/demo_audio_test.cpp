@@ -1,12 +1,11 @@
-// Demo sessions through the whole audio path: every second of audio that orv_cmd analyses
-// is the second the logger measured, and the hourly raw levels computed from the audio are
-// the logger's own levels, in plain, triggered and split sessions.
+// What users rely on in the demo generator: orv_cmd reads its sessions (plain, triggered,
+// split into parts, level files only) without a complaint, and every 100 ms of audio it
+// analyses is the 100 ms the logger measured: the hourly raw levels computed from the audio
+// are the logger's own levels.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <map>
 
-#include "input/level_data.h"
 #include "orv_demo/demo_session.h"
 #include "support/result_csv.h"
 #include "support/test_support.h"
@@ -17,21 +16,14 @@ using namespace testing_support;
 
 // The records of a level data file (the logger's or an hourly raw file) by slot of the hour.
 std::map<unsigned, orv::LevelRecord> levelRecords(const std::string& path) {
-    const std::string text = readFile(path);
-    orv::DataFileHeader header;
-    std::size_t first = 0;
-    EXPECT_TRUE(orv::parseDataFileHeader(text.data(), text.size(), header, first)) << path;
-    orv::LevelRecordQueue queue;
-    orv::decodeLevelRecords(text.data() + first, text.size() - first, queue);
     std::map<unsigned, orv::LevelRecord> out;
-    for (const orv::LevelRecord& r : queue.records)
-        out[r.minute * 600U + r.second * 10U + r.tenth] = r;
+    for (const orv::LevelRecord& r : readLevelFile(path).records) out[slotOf(r)] = r;
     return out;
 }
 
-// "AP Leq" per time stamp of the all-pass Leq file (the logger's own 100 ms levels) and the
-// all-pass A channel's Leq of the octave Leq file (the audio), second by second.
-TEST(DemoAudio, EveryAnalysedSecondIsTheSecondTheLoggerMeasured) {
+// The audio's levels (the hourly raw levels orv_cmd computes from the blocks it analyses)
+// against the logger's own levels, record by record.
+TEST(DemoSession, EveryAnalysedPeriodIsThePeriodTheLoggerMeasured) {
     struct Case {
         const char* name;
         bool triggered;
@@ -50,28 +42,13 @@ TEST(DemoAudio, EveryAnalysedSecondIsTheSecondTheLoggerMeasured) {
                                      "1", "-oct", "1", "Z", "F", "-apf", "A", "F", "-csv"});
         ASSERT_EQ(r.status, 0) << r.output;
         EXPECT_EQ(r.output.find("ERR"), std::string::npos) << r.output;
+        // Every record is there, in sequence: no interval is marked.
+        const auto general = resultRows(dir / ("out/" + std::string(c.name) + ".csv"));
+        EXPECT_EQ(general.size(), 2U) << c.name;
+        for (const auto& row : general) EXPECT_EQ(row.size(), 16U) << c.name << " " << row[1];
 
-        std::map<std::string, double> logger;
-        for (const auto& row : resultRows(dir / ("out/" + std::string(c.name) + "_LEQ.csv"))) {
-            logger[row[1]] = std::stod(row[2]);
-        }
-        const auto audio = resultRows(dir / ("out/" + std::string(c.name) + "_LEQ1OCT.csv"));
-        // Untriggered: every second of the closed intervals; triggered: the recorded ones.
-        EXPECT_GE(audio.size(), c.triggered ? std::size_t{20} : std::size_t{120}) << c.name;
+        // Untriggered: every period of the closed intervals; triggered: the recorded ones.
         EXPECT_GE(demo.plan.recordings.size(), c.triggered ? 2U : 1U) << c.name;
-        int previous = -10;
-        for (const auto& row : audio) {
-            const std::string& time = row[1];  // 'hh:mm:ss.0
-            ASSERT_TRUE(logger.count(time)) << c.name << " " << time;
-            const int second = std::stoi(time.substr(1, 2)) * 3600 +
-                               std::stoi(time.substr(4, 2)) * 60 + std::stoi(time.substr(7, 2));
-            // A recording's first second holds the meter's start-up.
-            if (second == previous + 1) {
-                EXPECT_NEAR(std::stod(row[14]), logger[time], 0.3) << c.name << " " << time;
-            }
-            previous = second;
-        }
-
         // The hourly raw levels against the logger's, record by record, past the first
         // second of each recording (where the logger's meter had run on before).
         std::size_t compared = 0;
@@ -95,6 +72,27 @@ TEST(DemoAudio, EveryAnalysedSecondIsTheSecondTheLoggerMeasured) {
             }
         }
         EXPECT_GE(compared, c.triggered ? 150U : 1100U) << c.name;
+    }
+}
+
+// --no-audio: level files only, here across a day change.
+TEST(DemoSession, LevelFilesOnlyAcrossADayChange) {
+    TempDir dir;
+    orv_demo::DemoOptions o;
+    o.outDir = dir / "sessions";
+    o.start = orv_demo::CivilTime{2024, 12, 31, 23, 58, 0};
+    o.durationSeconds = 240;
+    o.audio = false;
+    orv_demo::generateDemoSession(o);
+    const RunResult r = runTool({"-s", dir / "sessions", "-d", dir / "out", "-i", "1"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto general = resultRows(dir / "out/Demo.csv");
+    ASSERT_EQ(general.size(), 4U);
+    EXPECT_EQ(general[1][0] + " " + general[1][1], "01/01/2025 00:00");
+    for (const auto& row : general) {
+        EXPECT_EQ(row.size(), 16U) << row[1];  // no break in the records
+        EXPECT_GT(std::stod(row[2]), 35.0);
+        EXPECT_LT(std::stod(row[2]), 80.0);
     }
 }
 

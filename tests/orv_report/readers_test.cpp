@@ -3,6 +3,7 @@
 // flat and the -bin layout (roll-over parts, band sets, hourly level files).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,68 @@ TEST(SessionCatalogue, BothLayoutsPartsAndHourlyFiles) {
     EXPECT_EQ(g.bands.size(), 1U);
     EXPECT_EQ(g.raw.size(), 1U);
     EXPECT_EQ(problems.size(), 1U);
+}
+
+TEST(SessionCatalogue, EachSessionFromTheFilesOfItsLatestRun) {
+    // A flat directory written by two runs: run 1 with third octaves and a Leq long enough
+    // for a roll-over part, run 2 with octaves; session Other only in run 1. Run 2 wrote the
+    // hour 13 file that run 1 had written for Other.
+    testing_support::TempDir dir;
+    Header h;
+    h.leqLength = "1 sec";
+    const std::vector<Row> rows = {{at(0, 12, 15)}};
+    const auto leq = [&](Seconds from, Seconds to) {
+        return leqFile(h, {}, leqRows(from, to, 1, [](Seconds) { return 50.0; }));
+    };
+    writeFile(dir / "Demo.csv", statFile(StatKind::General, "", h, rows));
+    writeFile(dir / "Demo_LEQ.csv", leq(at(0, 12), at(0, 12, 10)));
+    writeFile(dir / "Demo_LEQ_1.csv", leq(at(0, 12, 10), at(0, 12, 20)));  // run 1's
+    writeFile(dir / "Demo_LEQ3OCT.csv", leqFile(h, {"1kHz", "1.25kHz"}, {}));
+    writeFile(dir / "Demo_LEQ1OCT.csv", leqFile(h, {"1kHz", "2kHz"}, {}));
+    for (const char* b : {"1kHz", "1.25kHz", "2kHz"})
+        writeFile(dir / (std::string("Demo_") + b + ".csv"), statFile(StatKind::Band, b, h, rows));
+    writeFile(dir / "Other.csv", statFile(StatKind::General, "", h, rows));
+    for (const char* hour : {"20240305_12.csv", "20240305_13.csv"})
+        writeFile(dir / hour, rawFile("Site", "TL40217", at(0, 12), {50}));
+    const auto record = [](const std::string& sessions) {
+        return "{\"record\":\"orv_cmd run\",\"layout\":\"flat\",\"sessions\":[" + sessions + "]}";
+    };
+    writeFile(
+        dir / ".orv_runs/run_0001.json",
+        record("{\"name\":\"Demo\",\"files\":[\"Demo.csv\",\"Demo_LEQ.csv\",\"Demo_LEQ_1.csv\","
+               "\"Demo_LEQ3OCT.csv\",\"Demo_1kHz.csv\",\"Demo_1.25kHz.csv\",\"20240305_12.csv\"]},"
+               "{\"name\":\"Other\",\"files\":[\"Other.csv\",\"20240305_13.csv\"]}"));
+    writeFile(
+        dir / ".orv_runs/run_0002.json",
+        record("{\"name\":\"Demo\",\"calibration_db\":20,\"files\":[\"Demo.csv\",\"Demo_LEQ.csv\","
+               "\"Demo_LEQ1OCT.csv\",\"Demo_1kHz.csv\",\"Demo_2kHz.csv\",\"Demo_4kHz.csv\","
+               "\"20240305_13.csv\"]}"));
+    std::vector<Problem> problems;
+    const Catalogue cat = findSessions(dir.path(), dir / "report", problems);
+    ASSERT_EQ(cat.sessions.size(), 2U);
+    const SessionFiles& demo = cat.sessions[0];
+    ASSERT_TRUE(demo.run);
+    EXPECT_EQ(demo.run->run->number, 2U);
+    EXPECT_EQ(demo.run->calibration, 20.0);
+    ASSERT_EQ(demo.leq.size(), 1U);  // not run 1's roll-over part
+    ASSERT_EQ(demo.octaveLeq.size(), 1U);
+    EXPECT_NE(demo.octaveLeq[0].path.find("Demo_LEQ1OCT.csv"), std::string::npos);
+    ASSERT_EQ(demo.bands.size(), 2U);
+    EXPECT_EQ(demo.bands[0].label + demo.bands[1].label, "1kHz2kHz");
+    ASSERT_EQ(demo.raw.size(), 1U);
+    EXPECT_NE(demo.raw[0].path.find("20240305_13.csv"), std::string::npos);
+    std::vector<std::string> earlier;
+    for (const std::string& f : demo.earlierRun) earlier.push_back(f.substr(dir.path().size() + 1));
+    std::sort(earlier.begin(), earlier.end());
+    EXPECT_EQ(earlier, (std::vector<std::string>{"20240305_12.csv", "Demo_1.25kHz.csv",
+                                                 "Demo_LEQ3OCT.csv", "Demo_LEQ_1.csv"}));
+    const SessionFiles& other = cat.sessions[1];
+    EXPECT_EQ(other.run->run->number, 1U);
+    EXPECT_TRUE(other.general);
+    EXPECT_TRUE(other.raw.empty());  // its hour 13 file now holds Demo's
+    ASSERT_EQ(problems.size(), 1U);  // run 2 lists Demo_4kHz.csv, which is not there
+    EXPECT_NE(describe(problems[0]).find("Demo_4kHz.csv: written by the run of"),
+              std::string::npos);
 }
 
 }  // namespace

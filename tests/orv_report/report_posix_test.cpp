@@ -1,5 +1,6 @@
-// The demo session's report rendered by headless Chromium (Debian's, so on Linux only): the
-// demo generator, orv_cmd and orv_report run as programs, and the screenshot shows the figures.
+// The report in headless Chromium (Debian's, so on Linux only): the demo session's report
+// (the demo generator, orv_cmd and orv_report run as programs) and its screenshot; the
+// zoomable chart zoomed by a script; the printed page.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "generated_results.h"
 #include "support/test_support.h"
 
 namespace orv_report {
@@ -15,6 +17,23 @@ namespace {
 
 using testing_support::readFile;
 using testing_support::TempDir;
+using testing_support::writeFile;
+
+constexpr const char* kChromium = "/usr/bin/chromium";
+
+// Runs a command; its output goes to `log`.
+void run(const std::string& command, const std::string& log) {
+    ASSERT_EQ(std::system((command + " >>" + log + " 2>&1").c_str()), 0) << command << "\n"
+                                                                         << readFile(log);
+}
+
+std::string chromium(const TempDir& dir) {
+    return std::string(kChromium) +
+           " --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
+           "--disable-background-networking --disable-component-update --disable-sync "
+           "--hide-scrollbars --user-data-dir=" +
+           (dir / "profile");
+}
 
 // Width, height and RGB pixels of an 8-bit RGB or RGBA PNG.
 struct Image {
@@ -76,18 +95,14 @@ Image decodePng(const std::string& png) {
 }
 
 TEST(Report, DemoRendersInHeadlessChromium) {
-    const char* chromium = "/usr/bin/chromium";
-    if (!testing_support::exists(chromium)) GTEST_SKIP() << "Debian chromium is not installed";
+    if (!testing_support::exists(kChromium)) GTEST_SKIP() << "Debian chromium is not installed";
     TempDir dir;
     const std::string log = dir / "log.txt";
-    const auto run = [&](const std::string& command) {
-        ASSERT_EQ(std::system((command + " >>" + log + " 2>&1").c_str()), 0) << command << "\n"
-                                                                             << readFile(log);
-    };
-    run("cd " + dir.path() + " && " ORV_DEMO_PATH " --out demo-session");
+    run("cd " + dir.path() + " && " ORV_DEMO_PATH " --out demo-session", log);
     run(std::string(ORV_CMD_PATH) + " -s " + (dir / "demo-session") + " -d " + (dir / "results") +
-        " -leq 1 -i 1 -oct 3 Z F -bpf 500 2000 A F -csv");
-    run(std::string(ORV_REPORT_PATH) + " " + (dir / "results"));
+            " -leq 1 -i 1 -oct 3 Z F -bpf 500 2000 A F -csv",
+        log);
+    run(std::string(ORV_REPORT_PATH) + " " + (dir / "results"), log);
     const std::string page = dir / "results/report/Demo.html";
     ASSERT_NE(readFile(log).find("Report: " + (dir / "results/report") + "/index.html"),
               std::string::npos);
@@ -100,12 +115,7 @@ TEST(Report, DemoRendersInHeadlessChromium) {
     }
 
     const std::string png = dir / "demo.png";
-    run(std::string(chromium) +
-        " --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
-        "--disable-background-networking --disable-component-update --disable-sync "
-        "--hide-scrollbars "
-        "--user-data-dir=" +
-        (dir / "profile") + " --window-size=1000,1400 --screenshot=" + png + " file://" + page);
+    run(chromium(dir) + " --window-size=1000,1400 --screenshot=" + png + " file://" + page, log);
     const Image img = decodePng(readFile(png));
     ASSERT_EQ(img.width, 1000U);
     ASSERT_EQ(img.height, 1400U);
@@ -119,6 +129,81 @@ TEST(Report, DemoRendersInHeadlessChromium) {
     EXPECT_GT(ink, img.rgb.size() / 3 / 50) << "the page looks blank";
     EXPECT_GT(blue, 500U);
     EXPECT_GT(red, 500U);
+}
+
+TEST(Report, ZoomableChartZoomsAndThePrintShowsTheStaticCharts) {
+    if (!testing_support::exists(kChromium)) GTEST_SKIP() << "Debian chromium is not installed";
+    using namespace report_test;
+    // Two days of 1-s Leqs and 1-minute intervals.
+    TempDir dir;
+    Header h;
+    h.start = at(0, 0), h.end = at(2, 0), h.statsMinutes = 1, h.leqLength = "1 sec";
+    const auto level = [](Seconds t) { return 45.0 + static_cast<double>(t % 97) / 10; };
+    std::vector<Row> rows;
+    for (Seconds t = at(0, 0, 1); t <= h.end; t += 60) rows.push_back({t, level(t), 70, 42});
+    writeFile(dir / "results/Site.csv", statFile(StatKind::General, "", h, rows));
+    writeFile(dir / "results/Site_LEQ.csv", leqFile(h, {}, leqRows(h.start, h.end, 1, level)));
+    const std::string log = dir / "log.txt";
+    run(std::string(ORV_REPORT_PATH) + " " + (dir / "results"), log);
+    const std::string page = dir / "results/report/Site.html";
+
+    // A copy of the page with a script that zooms the chart to ten minutes, then resets it,
+    // and writes what it saw into the page: a digest of the canvases before and after, the
+    // length of the rows drawn, the rows in the window and the resources the page loaded.
+    std::string html = readFile(page);
+    html.insert(html.rfind("</body>"), R"(<script>
+window.addEventListener('load', function () { setTimeout(function () {
+  var c = window.orvCharts[0], g = c.graph;
+  function digest() {
+    var s = '', h = 0;
+    document.querySelectorAll('#zoom canvas').forEach(function (v) { s += v.toDataURL(); });
+    for (var i = 0; i < s.length; ++i) h = (h * 31 + s.charCodeAt(i)) | 0;
+    return h;
+  }
+  var before = digest(), overview = c.level(), from = g.xAxisRange()[0] + 13 * 36e5, to = from + 6e5;
+  g.updateOptions({ dateWindow: [from, to] });
+  setTimeout(function () {
+    var n = 0;
+    for (var i = 0; i < g.numRows(); ++i) { var x = g.getValue(i, 0); n += x >= from && x < to; }
+    var zoomed = digest(), level = c.level();
+    g.resetZoom();
+    setTimeout(function () {
+      var out = document.createElement('pre');
+      out.id = 'result';
+      out.textContent = 'result ' + [before !== zoomed, overview, level, n, c.level(),
+                                     performance.getEntriesByType('resource').length].join(' ');
+      document.body.appendChild(out);
+    }, 200);
+  }, 200);
+}, 100); });
+</script>)");
+    writeFile(dir / "results/report/zoom.html", html);
+    const std::string dom = dir / "dom.html";
+    run("(" + chromium(dir) + " --virtual-time-budget=20000 --dump-dom file://" +
+            (dir / "results/report/zoom.html") + " >" + dom + ")",
+        log);
+    const std::string text = readFile(dom);
+    const std::string marker = "<pre id=\"result\">result ";
+    const std::size_t at = text.find(marker);
+    ASSERT_NE(at, std::string::npos) << text.substr(0, 2000);
+    // Changed canvas; 2-minute buckets for two days, the 1-s rows of the ten minutes when
+    // zoomed, the buckets again after the reset; nothing loaded.
+    const std::size_t from = at + marker.size();
+    EXPECT_EQ(text.substr(from, text.find('<', from) - from), "true 120 1 600 120 0");
+
+    // In print the static charts stand in for the zoomable one, on A4.
+    if (!testing_support::exists("/usr/bin/pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+    run(chromium(dir) + " --no-pdf-header-footer --print-to-pdf=" + (dir / "page.pdf") +
+            " file://" + page,
+        log);
+    run("pdftotext " + (dir / "page.pdf") + " " + (dir / "page.txt") + " && (pdfinfo " +
+            (dir / "page.pdf") + " >" + (dir / "info.txt") + ")",
+        log);
+    const std::string printed = readFile(dir / "page.txt");
+    EXPECT_NE(printed.find("Whole session:"), std::string::npos);
+    EXPECT_NE(printed.find("06/03/2024"), std::string::npos);  // the second day's chart
+    EXPECT_EQ(printed.find("Drag to zoom"), std::string::npos);
+    EXPECT_NE(readFile(dir / "info.txt").find("(A4)"), std::string::npos);
 }
 
 }  // namespace

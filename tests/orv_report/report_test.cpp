@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "generated_results.h"
-#include "json_reader.h"
+#include "orv_report/json_reader.h"
 #include "orv_report/report.h"
 #include "support/test_support.h"
 
@@ -21,16 +21,23 @@ using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
 
-// The text a reader sees: no style sheet, no tags.
+// The page without its style sheets and scripts (the chart library's).
+std::string markup(std::string html) {
+    for (const char* element : {"style", "script"})
+        for (std::size_t at; (at = html.find(std::string("<") + element)) != std::string::npos;)
+            html.erase(at, html.find(std::string("</") + element + ">", at) - at);
+    return html;
+}
+
+// The text a reader sees: no style sheets, scripts or tags.
 std::string visibleText(const std::string& html) {
     std::string text;
-    const std::size_t styleEnd = html.find("</style>");
     bool inTag = false;
-    for (std::size_t i = styleEnd == std::string::npos ? 0 : styleEnd + 8; i < html.size(); ++i) {
-        if (html[i] == '<' || html[i] == '>')
-            inTag = html[i] == '<', text += ' ';
+    for (char c : markup(html)) {
+        if (c == '<' || c == '>')
+            inTag = c == '<', text += ' ';
         else if (!inTag)
-            text += html[i];
+            text += c;
     }
     return text;
 }
@@ -82,8 +89,19 @@ TEST(Report, JsonAndPagesOfSeveralSessions) {
     writeFile(dir / "Gamma.csv", statFile(StatKind::General, "", h, {}));
     writeFile(dir / "Delta.csv", statFile(StatKind::General, "", h, rows).substr(0, 500));
 
+    // An exclusions file with a bad line: named, and nothing is written.
     Options o;
     o.resultsDir = dir.path();
+    o.exclusionsFile = dir / "excluded.csv";
+    writeFile(o.exclusionsFile, "2024-03-05 12:30:00,2024-03-05 12:00:00,wind\n");
+    const Outcome refused = writeReport(o);
+    EXPECT_TRUE(refused.refused);
+    EXPECT_EQ(refused.problems,
+              std::vector<std::string>{o.exclusionsFile + ":1: the end is not after the start"});
+    EXPECT_FALSE(testing_support::exists(dir / "report"));
+
+    writeFile(o.exclusionsFile, "2024-03-05 12:30:00,2024-03-05 12:45:00,wind\n");
+    o.periods = {6, 18, 22};
     Report report;
     const Outcome out = writeReport(o, &report);
     ASSERT_TRUE(out.written) << out.error;
@@ -93,17 +111,20 @@ TEST(Report, JsonAndPagesOfSeveralSessions) {
     EXPECT_NE(out.problems[1].find("Beta/GEN_A_15_F.csv:26: row not readable"), std::string::npos);
 
     const std::string reportDir = dir / "report";
-    const Json json = parseJson(readFile(reportDir + "/report.json"));
+    const Json json = parseJson(readFile(reportDir + "/report.json")).value();
     const Json& sessions = json["sessions"];
     ASSERT_EQ(sessions.items.size(), 3U);
     // Sessions of the flat layout come first.
     const Json &alpha = sessions[0], &gamma = sessions[1], &beta = sessions[2];
     EXPECT_EQ(alpha["name"].str, "Alpha");
-    EXPECT_EQ(alpha["Leq"]["level"].raw, "67.0");  // 4 x 50 dB and 4 x 70 dB in power
-    EXPECT_EQ(alpha["Leq"]["coverage"].raw, "100.0");
+    // 3 x 50 dB and 4 x 70 dB in power: 12:30-12:45 is excluded.
+    EXPECT_EQ(alpha["Leq"]["level"].raw, "67.6");
+    EXPECT_EQ(alpha["Leq"]["coverage"].raw, "87.5");
     EXPECT_EQ(alpha["hours"][0]["Leq"]["level"].raw, "50.0");
-    EXPECT_EQ(alpha["days"][0]["Lday"]["coverage"].raw, "16.7");
+    EXPECT_EQ(alpha["days"][0]["Lday"]["coverage"].raw, "14.6");  // 1.75 h of 06-18
     EXPECT_TRUE(alpha["days"][0]["Lday"]["flagged"].b);
+    EXPECT_EQ(alpha["days"][0]["LAeq,16h"]["level"].raw, "67.6");
+    // The audio check compares what was measured, exclusions or not.
     EXPECT_EQ(alpha["quality"]["audio_hours"][0]["difference"].raw, "0.4");
     EXPECT_EQ(beta["layout"].str, "sub-directory (-bin)");
     EXPECT_EQ(beta["problems"].items.size(), 1U);
@@ -116,11 +137,13 @@ TEST(Report, JsonAndPagesOfSeveralSessions) {
     for (const char* page : {"Alpha.html", "Beta.html", "Gamma.html"})
         EXPECT_NE(index.find(std::string("href=\"") + page), std::string::npos) << page;
     EXPECT_NE(readFile(reportDir + "/Gamma.html").find("hold no rows"), std::string::npos);
+    EXPECT_NE(readFile(reportDir + "/Alpha.html").find("day 06:00&ndash;18:00"), std::string::npos);
     for (const char* page : {"index.html", "Alpha.html", "Beta.html"}) {
         SCOPED_TRACE(page);
         const std::string html = readFile(reportDir + "/" + page);
-        EXPECT_EQ(html.find("<script"), std::string::npos);
-        EXPECT_EQ(html.find("http"), std::string::npos);  // nothing from the network
+        // Nothing from the network or another file (the browser test checks it at run time).
+        EXPECT_EQ(markup(html).find("src="), std::string::npos);
+        EXPECT_EQ(markup(html).find("http"), std::string::npos);
         expectFiguresFromJson(html, json);
     }
 }

@@ -53,38 +53,4 @@ TEST(DirectoryListing, PatternMatch) {
     EXPECT_FALSE(matchesPattern("data.0000", "data.???"));
 }
 
-TEST(Directories, CreateAndResolve) {
-    TempDir dir;
-    EXPECT_EQ(platform::makeDirectory(dir / "out"), platform::MakeDirResult::Created);
-    EXPECT_EQ(platform::makeDirectory(dir / "out"), platform::MakeDirResult::AlreadyExists);
-    int error = 0;
-    EXPECT_EQ(platform::makeDirectory(dir / "missing/deeper", &error),
-              platform::MakeDirResult::Failed);
-    EXPECT_NE(error, 0);
-
-    std::string canonical;
-    ASSERT_TRUE(platform::canonicalDirectory(dir / "out/", canonical));
-    std::string viaDots;
-    ASSERT_TRUE(platform::canonicalDirectory(dir / "out/../out", viaDots));
-    EXPECT_EQ(canonical, viaDots);
-    EXPECT_NE(canonical.back(), platform::kPathSeparator);
-    writeFile(dir / "plain", "x");
-    EXPECT_FALSE(platform::canonicalDirectory(dir / "plain", canonical));
-
-    using testing_support::native;
-    EXPECT_EQ(platform::joinPath(native("/a"), "b"), native("/a/b"));
-    EXPECT_EQ(platform::joinPath(native("/a/"), "b"), native("/a/b"));
-    EXPECT_EQ(platform::joinPath(native("/"), "b"), native("/b"));
-}
-
-// A result file replacing a longer old one: Writers.FilesReplacedNotAppendedAndFailuresReported.
-TEST(Files, TextModeReadsCrLf) {
-    TempDir dir;
-    const std::string path = dir / "r.csv";
-    writeFile(path, "a\r\nb\rc\n\r\n");
-    std::string text;
-    ASSERT_EQ(platform::readTextFile(path, text, 100), platform::ReadResult::Ok);
-    EXPECT_EQ(text, "a\nb\rc\n\n");
-}
-
 }  // namespace

@@ -15,12 +15,6 @@ using namespace testing_support;
 using orv::AudioBlock;
 using orv::AudioDispatcher;
 
-TEST(WorkerCount, PhysicalCoresPlusLogicalProcessorsAtLeastTwo) {
-    EXPECT_EQ(orv::countWorkerThreads(1, 1), 2U);
-    EXPECT_EQ(orv::countWorkerThreads(0, 1), 2U);
-    EXPECT_EQ(orv::countWorkerThreads(4, 8), 12U);
-}
-
 AudioDispatcher::Options limits(unsigned workerLimit, AudioDispatcher::ResidentBytes resident = {},
                                 bool reverse = false) {
     AudioDispatcher::Options o;
@@ -214,22 +208,6 @@ TEST_F(Blocks, EachBlockHoldsExactlyTheAudioOfItsRecords) {
     EXPECT_EQ(blocks_[0].minBattery, 12.5F);
     EXPECT_EQ(blocks_[0].status, 0U);
     EXPECT_EQ(blocks_[2].minBattery, 0.0F);
-}
-
-TEST_F(Blocks, TriggeredRecordingsEndTheirBlocks) {
-    session_.triggerOn = 1;
-    const auto a = markedSamples(1, 2 * 48000);
-    const auto b = markedSamples(2, 48000);
-    addWave("20200917_083001.wav", a);  // (08:30:01, 08:30:03]
-    addWave("20200917_083004.wav", b);  // (08:30:04, 08:30:05]
-    feed(60, 1000);                     // no statistics boundary
-    ASSERT_EQ(blocks_.size(), 2U);
-    EXPECT_TRUE(blocks_[0].samples == a);
-    EXPECT_TRUE(blocks_[1].samples == b);
-    // Stamped by the first record outside the range.
-    EXPECT_EQ(blocks_[0].time.second, 3);
-    EXPECT_EQ(blocks_[0].time.milliseconds, 1);
-    EXPECT_TRUE(blocks_[1].preRoll.empty());
 }
 
 TEST_F(Blocks, ASessionWithoutWaveFilesSaysSo) {

@@ -32,17 +32,7 @@ auto WithoutOverridingPermissions(F f) {
     return result;
 }
 
-class HostileInputPosix : public ::testing::Test {
-protected:
-    std::string sessions() const { return dir_ / "sessions"; }
-    std::string out() const { return dir_ / "out"; }
-    RunResult run(std::vector<std::string> options = {"-i", "1"}) {
-        options.insert(options.begin(), {"-s", sessions(), "-d", out()});
-        return runTool(options);
-    }
-
-    TempDir dir_;
-};
+using HostileInputPosix = ToolTest;
 
 // A full disk (here the process's file size limit) loses results: one message per file with
 // the system's reason, and the run ends with status 2.
@@ -69,11 +59,11 @@ TEST_F(HostileInputPosix, LostResultsAreReportedAndEndTheRunWithStatus2) {
 // An old result file in a directory where it cannot be deleted is still written from empty.
 TEST_F(HostileInputPosix, OldResultFileThatCannotBeDeletedIsTruncated) {
     writeSession(sessions() + "/Old", namedSession("Old"));
-    ASSERT_EQ(run().status, 0);
+    ASSERT_EQ(run({"-i", "1"}).status, 0);
     const std::string fresh = readFile(out() + "/Old.csv");
     writeFile(out() + "/Old.csv", std::string(100000, 'x'));
     ASSERT_EQ(::chmod(out().c_str(), 0555), 0);
-    const RunResult r = WithoutOverridingPermissions([&] { return run(); });
+    const RunResult r = WithoutOverridingPermissions([&] { return run({"-i", "1"}); });
     ::chmod(out().c_str(), 0755);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(readFile(out() + "/Old.csv"), fresh);

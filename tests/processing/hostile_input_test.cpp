@@ -35,10 +35,8 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
         text.replace(at, from.size(), to);
 }
 
-class HostileInput : public ::testing::Test {
+class HostileInput : public ToolTest {
 protected:
-    std::string sessions() const { return dir_ / "sessions"; }
-    std::string out() const { return dir_ / "out"; }
     // Canonical session directory, as messages name it.
     std::string sessionDir(const std::string& name) const {
         std::string canonical;
@@ -52,12 +50,6 @@ protected:
         writeFile(sessions() + "/" + name + "/data.000/20200917_08.csv", levelText);
         return native(sessionDir(name) + "/data.000/20200917_08.csv");
     }
-    RunResult run(std::vector<std::string> options = {"-i", "1"}) {
-        options.insert(options.begin(), {"-s", sessions(), "-d", out()});
-        return runTool(options);
-    }
-
-    TempDir dir_;
 };
 
 TEST_F(HostileInput, MalformedRecordsCostOnlyTheirOwnLines) {
@@ -107,7 +99,7 @@ TEST_F(HostileInput, MalformedRecordsCostOnlyTheirOwnLines) {
         c.damage(text);
         paths.push_back(writeNamed(c.name, text));
     }
-    const RunResult r = run();
+    const RunResult r = run({"-i", "1"});
     ASSERT_EQ(r.status, 0) << r.output;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -165,7 +157,7 @@ TEST_F(HostileInput, DamagedFilesCostNothingElse) {
     SessionLayout good = namedSession("Good");
     good.levelFiles[0].rows = makeRows(1800, 1);
     writeSession(sessions() + "/Good", good);
-    ASSERT_EQ(run().status, 0);
+    ASSERT_EQ(run({"-i", "1"}).status, 0);
     const std::string clean = readFile(out() + "/Good.csv");
 
     for (const Case& c : cases) {
@@ -176,7 +168,7 @@ TEST_F(HostileInput, DamagedFilesCostNothingElse) {
             std::filesystem::remove_all(sessions() + "/A" + c.name);
             continue;
         }
-        const RunResult r = run();
+        const RunResult r = run({"-i", "1"});
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.output.find("ERR: " + bad + c.problem), std::string::npos) << r.output;
         EXPECT_EQ(resultRows(out() + "/A" + c.name + ".csv").size(), 3U);

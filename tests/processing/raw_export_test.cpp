@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "fweight.h"
-#include "input/level_data.h"
+#include "level_library/fweight.h"
+#include "support/result_csv.h"
 #include "support/session_builder.h"
 #include "support/test_support.h"
 #include "support/wave_builder.h"
@@ -19,28 +19,7 @@ double toneLevel(unsigned weighting) {
            SlmLibrary::FWeight::designResponseDb(weighting, 1000.0, 48000.0);
 }
 
-struct Hour {
-    orv::DataFileHeader header;
-    std::vector<orv::LevelRecord> records;
-};
-
-// Reads a raw level file back with the level data decoder.
-Hour readBack(const std::string& path) {
-    const std::string text = readFile(path);
-    Hour h;
-    std::size_t first = 0;
-    EXPECT_TRUE(orv::parseDataFileHeader(text.data(), text.size(), h.header, first)) << path;
-    orv::LevelRecordQueue queue;
-    orv::decodeLevelRecords(text.data() + first, text.size() - first, queue);
-    h.records = queue.records;
-    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
-    return h;
-}
-
-// Slot of the hour (0 .. 35999) of a record.
-std::size_t slotOf(const orv::LevelRecord& r) { return r.minute * 600U + r.second * 10U + r.tenth; }
-
-class RawExport : public ::testing::Test {
+class RawExport : public ToolTest {
 protected:
     // 08:58:00 .. 09:02:00 of 17/09/2020: two level files, one wave file of 4 minutes.
     SessionLayout session(const std::string& name) {
@@ -66,28 +45,22 @@ protected:
             writeWaveFile(path + "/data.000/" + name, toneSamples(1000.0, 1000.0, seconds * 48000));
         }
     }
-    RunResult run(std::vector<std::string> options) {
-        std::vector<std::string> args{"-s", dir_ / "sessions", "-d", dir_ / "out", "-csv"};
-        args.insert(args.end(), options.begin(), options.end());
-        return runTool(args);
+    RunResult runCsv(std::vector<std::string> options) {
+        options.push_back("-csv");
+        return run(options);
     }
-
-    TempDir dir_;
 };
 
 TEST_F(RawExport, EveryRecordOfEveryHourWithItsRealTime) {
     add(session("Raw"), "Raw");
     writeFile(dir_ / "out/20200917_09.csv", std::string(2'000'000, 'x'));  // an old, longer file
     // Blocks end at every minute: none at the last record of an hour.
-    const RunResult r = run({"-i", "1", "-oct", "1", "A", "F"});
+    const RunResult r = runCsv({"-i", "1", "-oct", "1", "A", "F"});
     ASSERT_EQ(r.status, 0) << r.output;
-    const Hour eight = readBack(dir_ / "out/20200917_08.csv");
-    const Hour nine = readBack(dir_ / "out/20200917_09.csv");
-    EXPECT_EQ(eight.header.hour, 8);
-    EXPECT_EQ(nine.header.hour, 9);
-    EXPECT_EQ(eight.header.sessionTitle, "Raw");
-    EXPECT_EQ(eight.header.serialNumber, "S/N 4711");
-    EXPECT_EQ(nine.header.temperature, 23.0F);
+    const LevelFileContent eight = readLevelFile(dir_ / "out/20200917_08.csv");
+    const LevelFileContent nine = readLevelFile(dir_ / "out/20200917_09.csv");
+    // Each hour has its level file's header (the 08 file's text is checked below).
+    EXPECT_EQ(nine.header.hour * 100 + nine.header.temperature, 923.0F);
     // 58:0.1 .. 59:59.9, then 0:0.0 .. 2:0.0: none missing, none doubled.
     ASSERT_EQ(eight.records.size(), 1199U);
     ASSERT_EQ(nine.records.size(), 1201U);
@@ -96,7 +69,7 @@ TEST_F(RawExport, EveryRecordOfEveryHourWithItsRealTime) {
 
     const double a = toneLevel(SlmLibrary::FWeight::A);
     const double c = toneLevel(SlmLibrary::FWeight::C);
-    for (const Hour* h : {&eight, &nine}) {
+    for (const LevelFileContent* h : {&eight, &nine}) {
         for (const orv::LevelRecord& rec : h->records) {
             EXPECT_NEAR(rec.splA, a, 0.1);
             EXPECT_NEAR(rec.leqA, a, 0.1);
@@ -125,21 +98,33 @@ TEST_F(RawExport, EveryRecordOfEveryHourWithItsRealTime) {
 TEST_F(RawExport, SessionsOverTheSameHourKeepTheirOwnFiles) {
     add(session("First"), "First");
     add(session("Second"), "Second");
-    RunResult r = run({"-i", "1"});
+    RunResult r = runCsv({"-i", "1"});
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(listNames(dir_ / "out"),
-              (std::vector<std::string>{"20200917_08.csv", "20200917_08_1.csv", "20200917_09.csv",
-                                        "20200917_09_1.csv", "First.csv", "Second.csv"}));
+              (std::vector<std::string>{".orv_runs", "20200917_08.csv", "20200917_08_1.csv",
+                                        "20200917_09.csv", "20200917_09_1.csv", "First.csv",
+                                        "Second.csv"}));
+    // The run record says which session wrote which hour.
+    const std::string record = readFile(dir_ / "out/.orv_runs/run_0001.json");
+    EXPECT_NE(record.find("\"files\":[\"First.csv\",\"20200917_08.csv\",\"20200917_09.csv\"]"),
+              std::string::npos)
+        << record;
+    EXPECT_NE(record.find("\"files\":[\"Second.csv\",\"20200917_08_1.csv\",\"20200917_09_1.csv\"]"),
+              std::string::npos);
     EXPECT_NE(r.output.find("MSG: " + (dir_ / "out/20200917_08.csv") +
                             " was written earlier in this run - this hour goes to " +
                             (dir_ / "out/20200917_08_1.csv") + "\r\n"),
               std::string::npos)
         << r.output;
-    EXPECT_EQ(readBack(dir_ / "out/20200917_08_1.csv").header.sessionTitle, "Second");
-    r = run({"-i", "1", "-bin"});
+    EXPECT_EQ(readLevelFile(dir_ / "out/20200917_08_1.csv").header.sessionTitle, "Second");
+    r = runCsv({"-i", "1", "-bin"});
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(exists(dir_ / "out/First/20200917_09.csv"));
     EXPECT_TRUE(exists(dir_ / "out/Second/20200917_09.csv"));
+    // A run never replaces an earlier run's record.
+    EXPECT_EQ(readFile(dir_ / "out/.orv_runs/run_0001.json"), record);
+    EXPECT_NE(readFile(dir_ / "out/.orv_runs/run_0002.json").find("\"First/GEN_A_1_F.csv\""),
+              std::string::npos);
 }
 
 TEST_F(RawExport, TriggeredRecordingsGiveTheirOwnRecordsOnly) {
@@ -147,9 +132,9 @@ TEST_F(RawExport, TriggeredRecordingsGiveTheirOwnRecordsOnly) {
     layout.info.trigSetting = "ON";
     layout.info.trigPreRecLength = "0";
     add(layout, "Trig", {{"20200917_085830.wav", 10}, {"20200917_085930.wav", 5}});
-    ASSERT_EQ(run({"-i", "1"}).status, 0);
+    ASSERT_EQ(runCsv({"-i", "1"}).status, 0);
     // 08:58:30.1 .. 08:58:40.0 and 08:59:30.1 .. 08:59:35.0.
-    const Hour eight = readBack(dir_ / "out/20200917_08.csv");
+    const LevelFileContent eight = readLevelFile(dir_ / "out/20200917_08.csv");
     ASSERT_EQ(eight.records.size(), 150U);
     EXPECT_EQ(slotOf(eight.records[0]), 35101U);
     EXPECT_EQ(slotOf(eight.records[99]), 35200U);

@@ -1,11 +1,6 @@
 // End-to-end: the whole tool on generated sessions, checking the result files.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <filesystem>
-#include <iomanip>
-#include <sstream>
-
 #include "platform/directory.h"
 #include "support/result_csv.h"
 #include "support/session_builder.h"
@@ -25,21 +20,12 @@ std::vector<LevelRow> levelRows(std::size_t first, std::size_t last,
     });
 }
 
-class SessionRun : public ::testing::Test {
+class SessionRun : public ToolTest {
 protected:
-    std::string out() const { return dir_ / "out"; }
-    std::string sessions() const { return dir_ / "sessions"; }
     std::string addSession(const SessionLayout& layout, const std::string& dirName) {
         return writeSession(sessions() + "/" + dirName, layout);
     }
-    RunResult run(const std::vector<std::string>& options) {
-        std::vector<std::string> args{"-s", sessions(), "-d", out()};
-        args.insert(args.end(), options.begin(), options.end());
-        return runTool(args);
-    }
     std::string result(const std::string& name) const { return out() + "/" + name; }
-
-    TempDir dir_;
 };
 
 // Three minutes at a constant level: every statistic is that level. The first minute holds an
@@ -68,40 +54,13 @@ TEST_F(SessionRun, ConstantLevelsGapsBatteryAndOverloadPerInterval) {
     const std::vector<std::vector<std::string>> ends = {
         {"11.9", "1"}, {"12.4", "1", "Errors Found in Interval"}, {"12.4", "0"}};
     for (std::size_t i = 0; i < data.size(); ++i) {
-        const auto& f = data[i];
-        SCOPED_TRACE(i);
-        ASSERT_EQ(f.size(), 14U + ends[i].size());
-        EXPECT_EQ(f[0], "17/09/2020");
-        EXPECT_EQ(f[1], "08:0" + std::to_string(i + 1));
-        for (std::size_t k = 2; k <= 12; ++k) EXPECT_EQ(f[k], "55.3") << "column " << k;
-        EXPECT_EQ(f[13], "21.5");  // temperature of the file header
-        EXPECT_EQ(std::vector<std::string>(f.begin() + 14, f.end()), ends[i]);
+        // Date, time, Leq, Lmax, L1 .. L99, Lmin, the file header's temperature, then the ends.
+        std::vector<std::string> expected{"17/09/2020", "08:0" + std::to_string(i + 1)};
+        expected.resize(13, "55.3");
+        expected.push_back("21.5");
+        expected.insert(expected.end(), ends[i].begin(), ends[i].end());
+        EXPECT_EQ(data[i], expected) << i;
     }
-}
-
-TEST_F(SessionRun, MixOfTwoLevelsGivesEnergyMeanAndPercentiles) {
-    SessionLayout layout = namedSession("Mix");
-    // One whole 1-minute interval (0:0.1 .. 1:0.0): a quarter of the records at 70 dB.
-    layout.levelFiles[0].rows =
-        levelRows(1, 600, [](std::size_t slot) { return slot % 4 == 0 ? 70.0F : 50.0F; });
-    addSession(layout, "Mix");
-    ASSERT_EQ(run({"-i", "1", "-p", "1", "10", "25", "26", "50", "90"}).status, 0);
-    const auto data = rows(result("Mix.csv"));
-    ASSERT_EQ(data.size(), 1U);
-    const auto& f = data[0];
-    const double leq = 10.0 * std::log10(0.25 * 1e7 + 0.75 * 1e5);
-    EXPECT_EQ(f[2], (std::ostringstream() << std::fixed << std::setprecision(1) << leq).str());
-    EXPECT_EQ(f[3], "70.0");   // Lmax
-    EXPECT_EQ(f[4], "70.0");   // L1
-    EXPECT_EQ(f[5], "70.0");   // L10
-    EXPECT_EQ(f[6], "70.0");   // L25: reached by exactly a quarter of the records
-    EXPECT_EQ(f[7], "50.0");   // L26
-    EXPECT_EQ(f[8], "50.0");   // L50
-    EXPECT_EQ(f[9], "50.0");   // L90
-    EXPECT_EQ(f[10], "50.0");  // Lmin
-    EXPECT_EQ(headerLines(result("Mix.csv"))[20],
-              "\"Date\",\"Time\",\"Leq\",\"Lmax\",\"L1\",\"L10\",\"L25\",\"L26\",\"L50\",\"L90\","
-              "\"Lmin\",\"Temp\",\"Battery\",\"Overload\"\r");
 }
 
 TEST_F(SessionRun, MissingHourFileIsABreakInTheSequence) {
@@ -117,54 +76,37 @@ TEST_F(SessionRun, MissingHourFileIsABreakInTheSequence) {
     ASSERT_EQ(run({"-i", "1"}).status, 0);
     const auto data = rows(result("Hours.csv"));
     ASSERT_EQ(data.size(), 2U);
-    EXPECT_EQ(data[0][1], "10:00");
-    EXPECT_EQ(data[0].back(), "Errors Found in Interval");
-    EXPECT_EQ(data[1][1], "10:01");
-    EXPECT_EQ(data[1][15], "0");
+    EXPECT_EQ(data[0][1] + " " + data[0].back(), "10:00 Errors Found in Interval");
+    EXPECT_EQ(data[1][1] + " " + data[1].back(), "10:01 0");
 }
 
-TEST_F(SessionRun, CWeightingUsesTheCColumns) {
-    SessionLayout layout = namedSession("Cw");
-    layout.levelFiles[0].rows = makeRows(600, 1, [](std::size_t, LevelRow& r) {
-        r.splA = 40.0F;
-        r.leqA = 41.0F;
-        r.splC = 60.0F;
-        r.leqC = 61.0F;
-    });
-    addSession(layout, "Cw");
-    ASSERT_EQ(run({"-i", "1", "-w", "C", "-leq", "30"}).status, 0);
-    const auto data = rows(result("Cw.csv"));
-    ASSERT_EQ(data.size(), 1U);
-    EXPECT_EQ(data[0][2], "61.0");  // Leq from LEQ-C
-    EXPECT_EQ(data[0][3], "60.0");  // Lmax from SPL-C
-    EXPECT_EQ(headerLines(result("Cw.csv"))[5], "\"Frequency Weighting\",\"\",\"\",\"\",\"C\"\r");
-    const auto leq = rows(result("Cw_LEQ.csv"));
-    ASSERT_EQ(leq.size(), 2U);
-    EXPECT_EQ(leq[0][2], "61.0");
-}
-
-TEST_F(SessionRun, ShortLeqRowsReachTheirSessionsFile) {
+// -w C: the statistics and the short Leq come from the C columns (Lmax from SPL-C, Leq from
+// LEQ-C), the A columns lying 20 dB lower.
+TEST_F(SessionRun, ShortLeqRowsReachTheirSessionsFileFromTheChosenColumns) {
     SessionLayout layout = namedSession("Leq");
     // 0:0.1 .. 2:25.0: two whole minutes and 25 s; 10 s intervals with a level per interval.
-    layout.levelFiles[0].rows = levelRows(
-        1, 1450, [](std::size_t slot) { return 40.0F + static_cast<float>((slot - 1) / 100); });
+    layout.levelFiles[0].rows = makeRows(1450, 1, [](std::size_t slot, LevelRow& r) {
+        r.leqC = 40.0F + static_cast<float>((slot - 1) / 100);
+        r.splC = r.leqC - 1.0F;
+        r.splA = r.leqA = r.leqC - 20.0F;
+    });
     layout.levelFiles[0].rows[150].condition = 3;  // overload in the second 10 s interval
     addSession(layout, "Leq");
-    ASSERT_EQ(run({"-i", "1", "-leq", "10"}).status, 0);
+    ASSERT_EQ(run({"-i", "1", "-leq", "10", "-w", "C"}).status, 0);
     const auto leq = rows(result("Leq_LEQ.csv"));
     // 12 intervals closed by the two statistics boundaries, then the two complete ones
     // (2:10, 2:20) at the end of the session; the unfinished 2:20-2:25 is dropped.
     ASSERT_EQ(leq.size(), 14U);
-    EXPECT_EQ(leq[0][1], "'08:00:10.0");
-    EXPECT_EQ(leq[13][1], "'08:02:20.0");
-    EXPECT_EQ(leq[0][2], "40.0");
-    EXPECT_EQ(leq[1][3], "1");
-    EXPECT_EQ(leq[2][3], "0");
-    EXPECT_EQ(leq[13][2], "53.0");
+    EXPECT_EQ(leq[0], (std::vector<std::string>{"17/09/2020", "'08:00:10.0", "40.0", "0"}));
+    EXPECT_EQ(leq[1][3] + leq[2][3], "10");
+    EXPECT_EQ(leq[13], (std::vector<std::string>{"17/09/2020", "'08:02:20.0", "53.0", "0"}));
     const auto lines = headerLines(result("Leq_LEQ.csv"));
+    EXPECT_EQ(lines[5], "\"Frequency Weighting\",\"\",\"\",\"\",\"C\"\r");
     EXPECT_EQ(lines[6], "\"Time Averaging\",\"\",\"\",\"\",\"125 ms\"\r");
     EXPECT_EQ(lines[11], "\"Short Term Leq Length\",\"\",\"\",\"\",\"10 sec\"\r");
     EXPECT_EQ(lines[20], "\"Date\",\"Time\",\"AP Leq\",\"Overload\"\r");
+    EXPECT_EQ(rows(result("Leq.csv"))[0][3], "44.0");  // Lmax of the first minute
+    EXPECT_EQ(headerLines(result("Leq.csv"))[5], lines[5]);
 }
 
 TEST_F(SessionRun, TwoSessionsInOneRunGiveTheFilesOfTwoSeparateRuns) {

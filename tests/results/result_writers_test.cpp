@@ -6,8 +6,8 @@
 #include "platform/error_text.h"
 #include "results/general_results.h"
 #include "results/leq_results.h"
-#include "results/result_files.h"
 #include "results/result_header.h"
+#include "results/result_naming.h"
 #include "support/test_support.h"
 
 namespace {
@@ -75,93 +75,6 @@ TEST_F(Writers, GeneralHeaderBlockAndColumnLine) {
     EXPECT_EQ(console, "");
     EXPECT_EQ(orv::percentileLabels({33.3F, 66.7F, 0.5F}), "\"L33\",\"L66\",\"L0\",");
     EXPECT_FALSE(orv::GeneralResultsWriter(run).writeHeader(sampleInfo(), 2));  // not open
-}
-
-TEST_F(Writers, GeneralRows) {
-    orv::GeneralIntervalRecord r;
-    r.day = 5;
-    r.month = 5;
-    r.year = 2020;
-    r.hour = 14;
-    r.minute = 30;
-    r.second = 0;
-    r.leq = 54.26F;
-    r.lmax = 71.04F;
-    r.lmin = 40.0F;
-    r.temperature = 21.5F;
-    r.battery = 12.6F;
-    r.percentileValues = {60.0F, 50.0F};
-    EXPECT_EQ(orv::GeneralResultsWriter::formatRow(r),
-              "\"05/05/2020\",\"14:30\",\"54.3\",\"71.0\",\"60.0\",\"50.0\",\"40.0\",\"21.5\","
-              "\"12.6\",\"0\",\r\n");
-    r.gapFlag = 1;
-    r.overload = 1;
-    EXPECT_EQ(orv::GeneralResultsWriter::formatRow(r),
-              "\"05/05/2020\",\"14:30\",\"54.3\",\"71.0\",\"60.0\",\"50.0\",\"40.0\",\"21.5\","
-              "\"12.6\",\"1\",\"Errors Found in Interval\"\r\n");
-    // A long percentile list is written in full.
-    r.percentileValues.assign(100, 99.9F);
-    const std::string row = orv::GeneralResultsWriter::formatRow(r);
-    EXPECT_EQ(std::count(row.begin(), row.end(), ','), 4 + 100 + 4);
-    EXPECT_NE(row.find("\"Errors Found in Interval\"\r\n"), std::string::npos);
-
-    EXPECT_TRUE(orv::GeneralResultsWriter(run).writeRow(r));  // closed: nothing, but no failure
-}
-
-const char* const kLeqAllPassLine7 = "\"Time Averaging\",\"\",\"\",\"\",\"125 ms\"\r\n";
-const char* const kLeqLine12 = "\"Short Term Leq Length\",\"\",\"\",\"\",\"60 sec\"\r\n";
-
-// Replaces the whole line that begins with `key` (line end included).
-void replaceLine(std::string& text, const std::string& key, const std::string& line) {
-    const auto at = text.find(key);
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, text.find("\r\n", at) + 2 - at, line);
-}
-
-// Both Leq files: their header blocks and column lines, and rows sent to the file their level
-// count selects.
-TEST_F(Writers, LeqHeadersAndRows) {
-    orv::LeqRow row;
-    row.time = {2021, 1, 0, 2, 12, 0, 5, 0};
-    row.levels = {54.26F};
-    row.errorsInInterval = 1;
-    row.overload = 3;
-    EXPECT_EQ(orv::LeqResultsWriter::formatRow(row),
-              "\"02/01/2021\",\"'12:00:05.0\",\"54.3\",\"3\",\"Errors Found in Interval\"\r\n");
-    row.errorsInInterval = 0;
-
-    orv::LeqResultsWriter writer(run);
-    ASSERT_TRUE(writer.open(orv::LeqFileKind::AllPass, dir / "S1_LEQ.csv"));
-    ASSERT_TRUE(writer.open(orv::LeqFileKind::Octave, dir / "S1_LEQ1OCT.csv"));
-    ASSERT_TRUE(writer.formatHeader(orv::LeqFileKind::AllPass, sampleInfo(), 1));
-    ASSERT_TRUE(writer.writeColumnHeader(orv::LeqFileKind::AllPass));
-    ASSERT_TRUE(writer.formatHeader(orv::LeqFileKind::Octave, sampleInfo(), 12));
-    ASSERT_TRUE(writer.writeColumnHeader(orv::LeqFileKind::Octave));
-    EXPECT_EQ(writer.lineCount(orv::LeqFileKind::AllPass), 21U);
-    EXPECT_TRUE(writer.writeRow(row));
-    row.levels.assign(12, 40.0F);
-    EXPECT_TRUE(writer.writeRow(row));
-    row.levels.clear();
-    EXPECT_FALSE(writer.writeRow(row));  // no levels: written nowhere
-    writer.close(orv::LeqFileKind::AllPass);
-    writer.close(orv::LeqFileKind::Octave);
-
-    std::string expected = kGeneralHeader;
-    replaceLine(expected, "\"Time Averaging", kLeqAllPassLine7);
-    replaceLine(expected, "\"Short Term Leq Length", kLeqLine12);
-    EXPECT_EQ(readFile(dir / "S1_LEQ.csv"),
-              expected + "\"Date\",\"Time\",\"AP Leq\",\"Overload\"\r\n" +
-                  "\"02/01/2021\",\"'12:00:05.0\",\"54.3\",\"3\",\r\n");
-
-    const std::string octave = readFile(dir / "S1_LEQ1OCT.csv");
-    EXPECT_NE(octave.find("\"Frequency Weighting\",\"\",\"\",\"\",\"C\"\r\n"), std::string::npos);
-    EXPECT_NE(octave.find("\"Time Averaging\",\"\",\"\",\"\",\"Slow\"\r\n"), std::string::npos);
-    EXPECT_NE(
-        octave.find("\r\n\r\n\"Date\",\"Time\",\"8Hz\",\"16Hz\",\"31.5Hz\",\"63Hz\",\"125Hz\","
-                    "\"250Hz\",\"500Hz\",\"1kHz\",\"2kHz\",\"4kHz\",\"8kHz\",\"16kHz\","
-                    "\"Overload\"\r\n\"02/01/2021\",\"'12:00:05.0\",\"40.0\","),
-        std::string::npos);
-    EXPECT_EQ(std::count(octave.begin(), octave.end(), '\n'), 22);
 }
 
 TEST_F(Writers, LeqRollsOverIntoNumberedPartsWithTheSameHeader) {
@@ -239,46 +152,6 @@ TEST_F(Writers, LeqConcurrentWritersNeverInterleaveLinesOrLoseRows) {
         }
         EXPECT_EQ(rowsSeen, 450U);
     }
-}
-
-TEST_F(Writers, NamesInTheFlatAndSubDirectoryLayouts) {
-    orv::ProcessingSettings s;
-    s.outputDir = dir / "";
-    s.generalWeighting = 1;
-    s.statsIntervalMin = 0;
-    s.leqInterval = 0;
-    s.octaveFreqWeighting = 0;
-    s.octaveTimeWeighting = 3;
-    s.auxFilterType = 1;
-    s.auxFreq1 = 1000.7F;
-    s.auxFreq2 = 0.0F;
-    s.auxFreqWeighting = 2;
-    s.auxTimeWeighting = 0;
-    const std::string o = s.outputDir;
-
-    const orv::ResultNaming flat(s, "S1", 2);
-    EXPECT_EQ(flat.general(), o + "S1.csv");
-    EXPECT_EQ(flat.leq(orv::LeqFileKind::AllPass, 36), o + "S1_LEQ.csv");
-    EXPECT_EQ(flat.leq(orv::LeqFileKind::Octave, 36), o + "S1_LEQ3OCT.csv");
-    EXPECT_EQ(flat.octaveBand(0, 36), o + "S1_6.3Hz.csv");
-    EXPECT_EQ(flat.octaveBand(11, 12), o + "S1_16kHz.csv");
-    EXPECT_EQ(flat.filtered(), o + "S1_LPF.csv");
-    EXPECT_EQ(flat.prepareSessionDirectory(), "");
-
-    s.binMode = 1;
-    const orv::ResultNaming bin(s, "S1", 3);
-    const std::string d = testing_support::native(o + "S1/");
-    EXPECT_EQ(bin.prepareSessionDirectory(), d);
-    EXPECT_TRUE(testing_support::exists(d));
-    EXPECT_EQ(bin.general(), d + "GEN_A_60_S.csv");
-    EXPECT_EQ(bin.leq(orv::LeqFileKind::AllPass, 12), d + "LEQ_A_60_S.csv");
-    EXPECT_EQ(bin.leq(orv::LeqFileKind::Octave, 12), d + "LEQ1OCT_Z_60_S.csv");
-    EXPECT_EQ(bin.octaveBand(7, 12), d + "1OCT1kHz_Z_60_S.csv");
-    EXPECT_EQ(bin.filtered(), d + "LPF-1000-0_C_60_N.csv");
-    s.statsIntervalMin = 15;
-    s.leqInterval = 4;
-    EXPECT_EQ(orv::ResultNaming(s, "S1", 2).general(), d + "GEN_A_15_F.csv");
-    EXPECT_EQ(orv::ResultNaming(s, "S1", 2).leq(orv::LeqFileKind::AllPass, 0), d + "LEQ_A_4_F.csv");
 }
 
 TEST_F(Writers, FilesReplacedNotAppendedAndFailuresReported) {

@@ -38,14 +38,14 @@ protected:
     }
     // Runs a search over a copy of `table`; returns what it printed.
     std::string search(const Strings& paths, bool recursive = false, bool needWave = false) {
-        orv::ProcessingSettings settings;
-        settings.recursiveSearch = recursive ? 1 : 0;
-        settings.needWaveFiles = needWave ? 1 : 0;
+        orv::SessionSearchOptions options;
+        options.recursive = recursive;
+        options.needWaveFiles = needWave;
         orv::SearchPathList list{paths};
         out.clear();
         platform::Console console(&out);
         found = table;
-        const std::uint32_t count = orv::findSessions(list, settings, found, console);
+        const std::uint32_t count = orv::findSessions(list, options, found, console);
         EXPECT_EQ(count, found.count());
         return out;
     }

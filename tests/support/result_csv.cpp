@@ -35,6 +35,19 @@ std::vector<std::vector<std::string>> resultRows(const std::string& path) {
     return out;
 }
 
+LevelFileContent readLevelFile(const std::string& path) {
+    const std::string text = readFile(path);
+    LevelFileContent f;
+    std::size_t first = 0;
+    EXPECT_TRUE(orv::parseDataFileHeader(text.data(), text.size(), f.header, first)) << path;
+    orv::LevelRecordQueue queue;
+    const orv::DecodeReport report =
+        orv::decodeLevelRecords(text.data() + first, text.size() - first, queue);
+    EXPECT_EQ(report.badLines, 0U) << path;
+    f.records = queue.records;
+    return f;
+}
+
 std::vector<std::string> headerLines(const std::string& path) {
     std::istringstream in(readFile(path));
     std::vector<std::string> out;

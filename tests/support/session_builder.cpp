@@ -1,28 +1,12 @@
 #include "support/session_builder.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <filesystem>
 
+#include "results/text_buffer.h"
 #include "support/test_support.h"
 
 namespace testing_support {
 namespace {
-
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...) {
-    va_list args;
-    va_start(args, fmt);
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, fmt, args);
-    va_end(args);
-    std::string text(static_cast<std::size_t>(n) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), fmt, copy);
-    va_end(copy);
-    text.resize(static_cast<std::size_t>(n));
-    return text;
-}
 
 void addLine(std::string& text, const char* key, const std::string& value) {
     if (!value.empty()) text += std::string(key) + ": " + value + "\r\n";
@@ -57,23 +41,20 @@ std::vector<LevelRow> makeRows(std::size_t count, std::size_t firstSlot,
     return rows;
 }
 
-std::vector<LevelRow> makeHour(const std::function<void(std::size_t slot, LevelRow&)>& fill) {
-    return makeRows(36000, 0, fill);
-}
-
 std::string levelFileText(const LevelFileHeader& h, const std::vector<LevelRow>& rows) {
-    std::string text = format(
+    orv::TextBuffer text;
+    text.append(
         "Session Name,,%s\r\nLogger Serial Number,,%s\r\nDate,,%02u/%02u/%04u\r\nHour,,%02u\r\n"
         "Temperature,,%5.1f\r\nTime,SPL-A,SPL-C,LEQ-A,LEQ-C,Signal Condition,Battery\r\n",
         h.sessionTitle.c_str(), h.serialNumber.c_str(), h.day, h.month, h.year, h.hour,
         static_cast<double>(h.temperature));
     for (const LevelRow& r : rows) {
-        text += format("%u:%u.%u,%.1f,%.1f,%.1f,%.1f,%u,%.1f\r\n", r.minute, r.second, r.tenth,
-                       static_cast<double>(r.splA), static_cast<double>(r.splC),
-                       static_cast<double>(r.leqA), static_cast<double>(r.leqC), r.condition,
-                       static_cast<double>(r.battery));
+        text.append("%u:%u.%u,%.1f,%.1f,%.1f,%.1f,%u,%.1f\r\n", r.minute, r.second, r.tenth,
+                    static_cast<double>(r.splA), static_cast<double>(r.splC),
+                    static_cast<double>(r.leqA), static_cast<double>(r.leqC), r.condition,
+                    static_cast<double>(r.battery));
     }
-    return text;
+    return text.str();
 }
 
 SessionLayout namedSession(const std::string& name) {
@@ -92,10 +73,10 @@ std::string writeSession(const std::string& dir, const SessionLayout& layout) {
     }
     for (const LevelFileLayout& file : layout.levelFiles) {
         const LevelFileHeader& h = file.header;
-        const std::string name =
-            file.name.empty() ? format("%04u%02u%02u_%02u.csv", h.year, h.month, h.day, h.hour)
-                              : file.name;
-        writeFile(dir + "/" + file.dataDir + "/" + name, levelFileText(h, file.rows));
+        orv::TextBuffer name;
+        name.append("%04u%02u%02u_%02u.csv", h.year, h.month, h.day, h.hour);
+        writeFile(dir + "/" + file.dataDir + "/" + (file.name.empty() ? name.str() : file.name),
+                  levelFileText(h, file.rows));
     }
     for (const std::string& wave : layout.waveFiles) writeFile(dir + "/" + wave, "");
     for (const std::string& extra : layout.extraDirs) makeDirs(dir + "/" + extra);

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,8 +40,6 @@ struct LevelRow {
 // is 59:59.9); `fill`, when given, sets the levels of each row from its slot.
 std::vector<LevelRow> makeRows(std::size_t count, std::size_t firstSlot = 0,
                                const std::function<void(std::size_t slot, LevelRow&)>& fill = {});
-// A whole hour: 36,000 rows from 0:0.0 to 59:59.9.
-std::vector<LevelRow> makeHour(const std::function<void(std::size_t slot, LevelRow&)>& fill = {});
 
 // The file text in the logger's hourly layout (six header lines, then one row per record,
 // every line ending in CR LF).

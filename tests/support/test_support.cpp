@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -103,26 +102,27 @@ RunResult runTool(const std::vector<std::string>& args, const orv::RunEnvironmen
     return r;
 }
 
+RunResult ToolTest::run(const std::vector<std::string>& options, const std::string& output,
+                        const orv::RunEnvironment& environment) const {
+    std::vector<std::string> args{"-s", sessions(), "-d", output.empty() ? out() : output};
+    args.insert(args.end(), options.begin(), options.end());
+    return runTool(args, environment);
+}
+
 CurrentDirGuard::CurrentDirGuard() : saved_(fs::current_path().string()) {}
 CurrentDirGuard::~CurrentDirGuard() {
     std::error_code ec;
     fs::current_path(saved_, ec);
 }
 
-void expectProgressMessages(const unsigned char* bytes, std::size_t size,
-                            const std::vector<float>& percents) {
-    ASSERT_EQ(size, 12 * percents.size());
-    for (std::size_t i = 0; i < percents.size(); ++i) {
-        std::uint32_t code = 99;
-        std::uint32_t length = 0;
-        float percent = 0;
-        std::memcpy(&code, bytes + 12 * i, 4);
-        std::memcpy(&length, bytes + 12 * i + 4, 4);
-        std::memcpy(&percent, bytes + 12 * i + 8, 4);
-        EXPECT_EQ(code, 0U);
-        EXPECT_EQ(length, 12U);
-        EXPECT_EQ(percent, percents[i]);
+std::string progressBytes(const std::vector<float>& percents) {
+    std::string out;
+    for (const float percent : percents) {
+        const std::uint32_t head[2] = {0, 12};
+        out.append(reinterpret_cast<const char*>(head), sizeof head);
+        out.append(reinterpret_cast<const char*>(&percent), sizeof percent);
     }
+    return out;
 }
 
 }  // namespace testing_support

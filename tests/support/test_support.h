@@ -1,6 +1,8 @@
 // Helpers shared by the tests: temporary directories, files, and runs of the tool.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -60,14 +62,21 @@ struct RunResult {
 RunResult runTool(const std::vector<std::string>& args, int vectorStartupStatus = 0);
 RunResult runTool(const std::vector<std::string>& args, const orv::RunEnvironment& environment);
 
-// Runs the real orv_cmd executable and captures its standard output and exit status
-// (the low 8 bits, as a shell sees them). One implementation per platform, process_*.cpp.
-RunResult runToolProcess(const std::vector<std::string>& args);
+// The progress messages of `percents`, in order: 12 bytes each, little-endian u32 code 0, u32
+// length 12, f32 percent.
+std::string progressBytes(const std::vector<float>& percents);
 
-// Checks that `bytes` holds exactly one progress message per entry of `percents`, in order:
-// 12 bytes each, u32 code 0, u32 length 12, f32 percent.
-void expectProgressMessages(const unsigned char* bytes, std::size_t size,
-                            const std::vector<float>& percents);
+// A test that runs the tool over the sessions it writes under sessions().
+class ToolTest : public ::testing::Test {
+protected:
+    std::string sessions() const { return dir_ / "sessions"; }
+    std::string out() const { return dir_ / "out"; }
+    // "-s sessions() -d output" (out() when empty) followed by the options.
+    RunResult run(const std::vector<std::string>& options, const std::string& output = "",
+                  const orv::RunEnvironment& environment = {}) const;
+
+    TempDir dir_;
+};
 
 // Restores the current directory when it goes out of scope.
 class CurrentDirGuard {

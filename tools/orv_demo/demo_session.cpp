@@ -9,8 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "dsp.h"
-#include "level_meter.h"
+#include "level_library/dsp.h"
 #include "platform/directory.h"
 #include "session_files.h"
 #include "sound_scene.h"
@@ -207,10 +206,10 @@ private:
         const std::int64_t warmFrom = r.firstRecord - kWarmUpRecords;
         AudioSynth synth(scene_, response_, options_.seed,
                          warmFrom * static_cast<std::int64_t>(kPeriodSamples));
-        LevelMeter meter;
+        orv::RawLevelMeter meter;
         std::vector<float> pressure(kBlock), calibrated(kBlock);
         std::vector<std::int16_t> samples(kBlock);
-        std::vector<PeriodPowers> powers;
+        std::vector<orv::RawPeriodPowers> powers;
         const double toRaw = 1.0 / static_cast<double>(gain_);
         std::unique_ptr<WaveWriter> wave;
         std::size_t part = 0;
@@ -231,11 +230,11 @@ private:
                 p = std::max(p, std::abs(static_cast<int>(s)));
             }
             powers.clear();
-            meter.process(calibrated.data(), count, powers);
+            meter.process(calibrated.data(), periods, powers);
             for (std::size_t k = 0; k < periods; ++k) {
                 const std::int64_t record = block + static_cast<std::int64_t>(k);
                 if (record < r.firstRecord) continue;
-                addRow(record, powers[k], peak[k] > kOverloadSample);
+                addRow(record, measuredPowers(powers[k]), peak[k] > kOverloadSample);
                 while (!wave || record >= r.parts[part].firstRecord + r.parts[part].recordCount) {
                     if (wave) {
                         wave->close();
@@ -246,7 +245,7 @@ private:
                 }
                 wave->write(samples.data() + k * kPeriodSamples, kPeriodSamples);
             }
-            last = powers.back();
+            last = measuredPowers(powers.back());
         }
         if (wave) wave->close();
         return last;

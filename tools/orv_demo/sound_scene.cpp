@@ -153,6 +153,15 @@ float Hum::at(std::int64_t sampleIndex) const {
     return cycle_[static_cast<std::size_t>(((sampleIndex % n) + n) % n)];
 }
 
+PeriodPowers measuredPowers(const orv::RawPeriodPowers& p) {
+    PeriodPowers q;
+    q.leqA = p.energyA / kPeriodSamples;
+    q.leqC = p.energyC / kPeriodSamples;
+    q.splA = p.endA;
+    q.splC = p.endC;
+    return q;
+}
+
 SourceResponse measureSourceResponse() {
     constexpr std::size_t kSettle = 24000;  // 0.5 s for the filters to settle
     constexpr std::size_t kMeasure = 40 * kPeriodSamples;
@@ -168,17 +177,17 @@ SourceResponse measureSourceResponse() {
         signals[kNoiseSourceCount][i] = hum.at(static_cast<std::int64_t>(i));
     }
     SourceResponse r;
-    std::vector<PeriodPowers> periods;
+    std::vector<orv::RawPeriodPowers> periods;
     for (std::size_t s = 0; s <= kNoiseSourceCount; ++s) {
-        LevelMeter meter;
+        orv::RawLevelMeter meter;
         periods.clear();
-        meter.process(signals[s].data(), kTotal - kTotal % kPeriodSamples, periods);
+        meter.process(signals[s].data(), kTotal / kPeriodSamples, periods);
         double a = 0.0, c = 0.0;
         const std::size_t skip =
             (kTotal - kTotal % kPeriodSamples) / kPeriodSamples - kMeasure / kPeriodSamples;
         for (std::size_t k = skip; k < periods.size(); ++k) {
-            a += periods[k].leqA;
-            c += periods[k].leqC;
+            a += measuredPowers(periods[k]).leqA;
+            c += measuredPowers(periods[k]).leqC;
         }
         a /= static_cast<double>(periods.size() - skip);
         c /= static_cast<double>(periods.size() - skip);

@@ -10,10 +10,21 @@
 #include <cstdint>
 #include <vector>
 
-#include "level_meter.h"
+#include "analysis/raw_level_meter.h"
 #include "random.h"
 
 namespace orv_demo {
+
+inline constexpr std::size_t kPeriodSamples = 4800;  // 100 ms at 48 kHz
+
+// Mean squares (powers) of one 100 ms period, in the squared units of the calibrated signal.
+struct PeriodPowers {
+    double leqA = 0.0, leqC = 0.0;  // mean square of the period
+    double splA = 0.0, splC = 0.0;  // F-time-weighted mean square at the period's last sample
+};
+
+// The powers of a period that the level meter measured.
+PeriodPowers measuredPowers(const orv::RawPeriodPowers& p);
 
 // Independent noise signals the scene is mixed from.
 enum NoiseSource : std::size_t {

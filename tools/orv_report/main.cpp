@@ -8,7 +8,8 @@
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    const orv_report::ParsedArgs parsed = orv_report::parseArgs(args);
+    orv_report::ParsedArgs parsed = orv_report::parseArgs(args);
+    parsed.options.commandLine.assign(argv, argv + argc);
     if (parsed.help) {
         std::fputs(orv_report::usageText().c_str(), stdout);
         return 0;
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
     for (const std::string& p : r.problems) std::fprintf(stderr, "orv_report: %s\n", p.c_str());
     if (!r.written) {
         std::fprintf(stderr, "orv_report: %s\n", r.error.c_str());
-        return 1;
+        return r.refused ? 2 : 1;
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();

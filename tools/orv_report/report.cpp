@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -18,6 +19,14 @@ bool parseNumber(const std::string& text, double& out) {
     return !text.empty() && end == text.c_str() + text.size() && std::isfinite(out);
 }
 
+// Now as "07/12/2026 09:30 UTC".
+std::string utcNow() {
+    const auto s = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+    return formatTime(static_cast<Seconds>(s) + 11644473600LL, false) + " UTC";
+}
+
 bool writeText(const std::string& path, const std::string& text, std::string& error) {
     int code = 0;
     platform::File f = platform::createResultFile(path, &code);
@@ -34,6 +43,10 @@ std::string usageText() {
            "and writes index.html, one page per session and report.json into REPORT_DIR\n"
            "(default RESULTS_DIR/report).\n"
            "  -o DIR                  where the report goes\n"
+           "  --periods DAY EVENING NIGHT\n"
+           "                          start hours of the assessment periods (default 7 19 23)\n"
+           "  --exclude FILE          leave out the spans of a CSV file of start,end,reason\n"
+           "                          lines (YYYY-MM-DD HH:MM:SS, the logger's local time)\n"
            "  --min-coverage PERCENT  periods covered less are flagged (default 75)\n"
            "  --battery-low VOLTS     battery readings below are flagged (default 11.5)\n"
            "  --temperature LOW HIGH  temperatures outside are flagged (default -10 50)\n"
@@ -69,7 +82,9 @@ ParsedArgs parseArgs(const std::vector<std::string>& args) {
         else if (!a.empty() && a[0] != '-' && o.resultsDir.empty())
             o.resultsDir = a;
         else
-            r.error = a == "-o" ? "-o needs a directory" : "unknown argument " + a;
+            r.error = a == "-o"          ? "-o needs a directory"
+                      : a == "--exclude" ? "--exclude needs a file"
+                                         : "unknown argument " + a;
     }
     if (r.error.empty() && !r.help && o.resultsDir.empty()) r.error = "no results directory given";
     return r;
@@ -83,21 +98,44 @@ Outcome writeReport(const Options& options, Report* out) {
     }
     result.reportDir = options.reportDir.empty() ? platform::joinPath(options.resultsDir, "report")
                                                  : options.reportDir;
+    Report report;
+    report.resultsDir = options.resultsDir;
+    report.settings.thresholds = options.thresholds;
+    report.settings.periods = options.periods;
+    report.exclusionsFile = options.exclusionsFile;
+    report.commandLine = options.commandLine;
+    report.written = utcNow();
+    report.version = ORV_REPORT_VERSION;
+    std::vector<Problem> problems;
+    if (!options.exclusionsFile.empty()) {
+        // A bad exclusions file would change every figure: nothing is written.
+        std::vector<char> bytes;
+        int error = 0;
+        if (platform::readRegularFile(options.exclusionsFile, bytes, 16ULL << 20, &error) !=
+            platform::ReadResult::Ok)
+            problems.push_back({options.exclusionsFile, 0,
+                                "cannot be read (error " + std::to_string(error) + ")"});
+        else
+            report.settings.exclusions = parseExclusions(
+                options.exclusionsFile, std::string_view(bytes.data(), bytes.size()), problems);
+        if (!problems.empty()) {
+            for (const Problem& p : problems) result.problems.push_back(describe(p));
+            result.refused = true;
+            result.error = "the exclusions file cannot be used; nothing was written";
+            return result;
+        }
+    }
     if (platform::makeDirectory(result.reportDir) == platform::MakeDirResult::Failed) {
         result.error = "cannot create the report directory " + result.reportDir;
         return result;
     }
-    Report report;
-    report.resultsDir = options.resultsDir;
-    report.thresholds = options.thresholds;
-    std::vector<Problem> problems;
     Catalogue cat = findSessions(options.resultsDir, result.reportDir, problems);
     for (const Problem& p : problems) report.problems.push_back(describe(p));
     report.unusedFiles = cat.unusedFiles;
     for (SessionFiles& s : cat.sessions) {
         std::vector<Problem> sessionProblems;
         readSessionRows(s, sessionProblems);
-        report.sessions.push_back(analyseSession(s, options.thresholds, sessionProblems));
+        report.sessions.push_back(analyseSession(s, report.settings, sessionProblems));
         for (const Problem& p : sessionProblems) problems.push_back(p);
         s = SessionFiles{};  // the rows are no longer needed
     }

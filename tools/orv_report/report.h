@@ -13,6 +13,9 @@ struct Options {
     std::string resultsDir;
     std::string reportDir;  // empty: resultsDir/report
     Thresholds thresholds;
+    Periods periods;
+    std::string exclusionsFile;            // empty: none
+    std::vector<std::string> commandLine;  // shown on the pages
 };
 
 struct ParsedArgs {
@@ -26,6 +29,7 @@ std::string usageText();
 
 struct Outcome {
     bool written = false;          // index.html, report.json and every session page
+    bool refused = false;          // the exclusions file cannot be used: nothing written
     std::string reportDir, error;  // error: why nothing (or not all) could be written
     std::size_t sessions = 0;
     std::vector<std::string> problems;  // input problems, "file:line: message"

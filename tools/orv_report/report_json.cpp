@@ -27,6 +27,10 @@ public:
         member(key);
         text += v ? formatFigure(*v) : "null";
     }
+    void integer(const char* key, long v) {
+        member(key);
+        text += std::to_string(v);
+    }
     void count(const char* key, std::size_t v) {
         member(key);
         text += std::to_string(v);
@@ -114,6 +118,37 @@ void ranges(JsonWriter& w, const char* key, const Ranges& r) {
     w.endObject();
 }
 
+void background(JsonWriter& w, const char* key, const Background& b) {
+    w.beginObject(key);
+    w.count("count", b.count);
+    w.number("median", b.median);
+    if (b.mode)
+        w.integer("mode", *b.mode);
+    else
+        w.null("mode");
+    w.endObject();
+}
+
+constexpr const char* kPeriodKeys[3] = {"day", "evening", "night"};
+
+void columns(JsonWriter& w, const std::vector<Column>& cols) {
+    w.beginArray("columns");
+    for (const Column& c : cols) {
+        w.beginArray();
+        w.number(nullptr, c.leq);
+        w.number(nullptr, c.lmax);
+        w.number(nullptr, c.l90);
+        w.endArray();
+    }
+    w.endArray();
+}
+
+std::string hourText(unsigned h) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02u:00", h);
+    return buf;
+}
+
 void timeAxis(JsonWriter& w, const TimeAxis& x) {
     w.string("from", formatTime(x.from, true));
     w.string("to", formatTime(x.to, true));
@@ -134,15 +169,64 @@ void session(JsonWriter& w, const SessionReport& s) {
     w.string("time_averaging", s.timeAveraging);
     w.count("statistical_interval_min", s.statsMinutes);
     w.count("short_leq_s", s.leqSeconds);
+    w.beginObject("names");
+    w.string("Leq", s.names.leq);
+    w.string("Lmax", s.names.lmax);
+    w.string("L90", s.names.l90);
+    w.string("unit", s.names.unit);
+    w.string("day_evening", s.names.leqDayEvening);
+    w.string("night", s.names.leqNight);
+    w.endObject();
     strings(w, "files", s.files);
     strings(w, "unused_files", s.unusedFiles);
+    strings(w, "earlier_run_files", s.earlierRunFiles);
     strings(w, "problems", s.problems);
+    w.beginObject("run");
+    w.string("record", s.run.record);
+    w.string("orv_cmd_version", s.run.version);
+    w.string("started_utc", s.run.started);
+    strings(w, "command_line", s.run.commandLine);
+    w.number("calibration_db", s.run.calibration);
+    w.number("range_multiplier", s.run.rangeMultiplier);
+    w.endObject();
     w.boolean("empty", s.empty);
     figure(w, "Leq", s.leq);
     figure(w, "Lday", s.lday);
     figure(w, "Levening", s.levening);
     figure(w, "Lnight", s.lnight);
     figure(w, "Lden", s.lden);
+    figure(w, s.names.leqDayEvening.c_str(), s.leqDayEvening);
+    figure(w, s.names.leqNight.c_str(), s.leqNight);
+    w.beginObject("background");
+    w.string("interval", s.names.backgroundInterval);
+    for (int k = 0; k < 3; ++k) {
+        const BackgroundHistogram& h = s.background[k];
+        w.beginObject(kPeriodKeys[k]);
+        w.count("count", h.stats.count);
+        w.number("median", h.stats.median);
+        if (h.stats.mode)
+            w.integer("mode", *h.stats.mode);
+        else
+            w.null("mode");
+        w.integer("lowest_class", h.lowest);
+        w.beginArray("counts");
+        for (std::size_t c : h.counts) w.count(nullptr, c);
+        w.endArray();
+        w.endObject();
+    }
+    w.endObject();
+    w.beginArray("exclusions");
+    for (const ExclusionUse& e : s.exclusions) {
+        w.beginObject();
+        w.string("from", formatTime(e.exclusion.from, true));
+        w.string("to", formatTime(e.exclusion.to, true));
+        w.string("reason", e.exclusion.reason);
+        w.number("length_minutes", static_cast<double>(e.exclusion.to - e.exclusion.from) / 60.0);
+        w.number("inside_minutes", e.insideMinutes);
+        w.boolean("outside_session", e.insideMinutes == 0);
+        w.endObject();
+    }
+    w.endArray();
 
     w.beginArray("days");
     for (const AssessmentDay& d : s.days) {
@@ -152,6 +236,11 @@ void session(JsonWriter& w, const SessionReport& s) {
         figure(w, "Levening", d.levening);
         figure(w, "Lnight", d.lnight);
         figure(w, "Lden", d.lden);
+        figure(w, s.names.leqDayEvening.c_str(), d.leqDayEvening);
+        figure(w, s.names.leqNight.c_str(), d.leqNight);
+        w.beginObject("background");
+        for (int k = 0; k < 3; ++k) background(w, kPeriodKeys[k], d.background[k]);
+        w.endObject();
         w.number("night_Lmax", d.nightLmax);
         if (d.nightLmax)
             w.string("night_Lmax_at", formatTime(d.nightLmaxAt, false));
@@ -169,23 +258,24 @@ void session(JsonWriter& w, const SessionReport& s) {
         w.endObject();
     }
     w.endArray();
+    ticks(w, "hour_scale_ticks", s.hourScale.ticks);
 
     const TimeHistory& th = s.history;
     w.beginObject("time_history");
     w.string("source", th.source);
     timeAxis(w, th.x);
     ticks(w, "level_ticks", th.y.ticks);
-    w.beginArray("columns");
-    for (const Column& c : th.columns) {
+    columns(w, th.columns);  // [Leq, Lmax, L90] from the axis's start, equal widths
+    w.endObject();
+    w.beginArray("day_charts");
+    for (const DayChart& d : s.dayCharts) {
         w.beginObject();
-        w.string("from", formatTime(c.from, true));
-        w.number("Leq", c.leq);
-        w.number("Lmax", c.lmax);
-        w.number("L90", c.l90);
+        w.string("date", formatDate(d.midnight));
+        ticks(w, "time_ticks", d.x.ticks);
+        columns(w, d.columns);
         w.endObject();
     }
     w.endArray();
-    w.endObject();
 
     if (s.spectrum) {
         const Spectrum& sp = *s.spectrum;
@@ -216,10 +306,13 @@ void session(JsonWriter& w, const SessionReport& s) {
     } else {
         w.null("spectrum");
     }
+    w.string("no_spectrum", s.noSpectrum);
     if (s.filtered) {
         w.beginObject("filtered_channel");
         w.string("name", s.filtered->name);
         w.string("weighting", s.filtered->weighting);
+        w.string("time_weighting", s.filtered->timeWeighting);
+        w.string("pass_band", s.filtered->passBand);
         w.number("Leq", s.filtered->leq);
         w.number("Lmax", s.filtered->lmax);
         w.number("Lpeak", s.filtered->lpeak);
@@ -233,6 +326,7 @@ void session(JsonWriter& w, const SessionReport& s) {
     strings(w, "flags", q.flags);
     ranges(w, "gaps", q.gaps);
     w.number("missing_minutes", q.missingMinutes);
+    w.number("excluded_minutes", q.excludedMinutes);
     ranges(w, "errors", q.errors);
     ranges(w, "overloads", q.overloads);
     w.number("battery_min", q.batteryMin);
@@ -268,13 +362,24 @@ void session(JsonWriter& w, const SessionReport& s) {
 std::string reportJson(const Report& report) {
     JsonWriter w;
     w.beginObject();
+    const Thresholds& t = report.settings.thresholds;
+    const Periods& p = report.settings.periods;
     w.string("results_dir", report.resultsDir);
+    w.string("written", report.written);
+    w.string("orv_report_version", report.version);
+    strings(w, "command_line", report.commandLine);
+    w.string("exclusions_file", report.exclusionsFile);
     w.beginObject("thresholds");
-    w.number("min_coverage", report.thresholds.minCoverage);
-    w.number("battery_low", report.thresholds.batteryLow);
-    w.number("temperature_low", report.thresholds.temperatureLow);
-    w.number("temperature_high", report.thresholds.temperatureHigh);
-    w.number("audio_tolerance", report.thresholds.audioTolerance);
+    w.number("min_coverage", t.minCoverage);
+    w.number("battery_low", t.batteryLow);
+    w.number("temperature_low", t.temperatureLow);
+    w.number("temperature_high", t.temperatureHigh);
+    w.number("audio_tolerance", t.audioTolerance);
+    w.endObject();
+    w.beginObject("periods");
+    w.string("day", hourText(p.day));
+    w.string("evening", hourText(p.evening));
+    w.string("night", hourText(p.night));
     w.endObject();
     strings(w, "problems", report.problems);
     strings(w, "unused_files", report.unusedFiles);

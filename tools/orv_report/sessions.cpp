@@ -32,8 +32,9 @@ std::pair<std::string, unsigned> splitPart(const std::string& stem) {
 // A classified file with where it belongs.
 struct Placed {
     ResultFile file;
-    std::string session;  // session name
-    std::string group;    // files of one setting: the Leq parts of one file, one band set
+    std::string relative;  // path in the results directory, '/' between parts
+    std::string session;   // session name
+    std::string group;     // files of one setting: the Leq parts of one file, one band set
     unsigned part = 0;
 };
 
@@ -161,7 +162,7 @@ std::vector<Placed> placeFiles(const std::string& dir, bool binLayout, const std
         auto f = classifyPath(platform::joinPath(dir, e.name), problems);
         if (!f || f->kind == FileKind::Unknown) continue;
         const std::string stem = e.name.substr(0, e.name.size() - 4);
-        Placed p{std::move(*f), binName, stem, 0};
+        Placed p{std::move(*f), binLayout ? binName + "/" + e.name : e.name, binName, stem, 0};
         std::string base = stem;
         if (isLeqKind(p.file.kind)) std::tie(base, p.part) = splitPart(stem);
         if (p.file.kind == FileKind::RawLevels) {
@@ -186,6 +187,31 @@ std::vector<Placed> placeFiles(const std::string& dir, bool binLayout, const std
     return out;
 }
 
+// Keeps the files of the session's latest run, when a run record names the session; the
+// others go to the files of earlier runs. A file the latest run lists but that is not there
+// is a problem.
+void splitByRun(const RunHistory& runs, SessionFiles& s, std::vector<Placed*>& files,
+                const std::set<std::string>& present, const std::string& resultsDir,
+                std::vector<Problem>& problems) {
+    const RunSession* latest = runs.latest(s.name, s.binLayout);
+    if (!latest) return;
+    s.run = latest;
+    std::vector<Placed*> keep;
+    for (Placed* p : files) {
+        const auto* writer = runs.lastWriter(p->relative);
+        if (writer && writer->first == latest->run && writer->second == s.name)
+            keep.push_back(p);
+        else
+            s.earlierRun.push_back(p->file.path);
+    }
+    for (const std::string& f : latest->files)
+        if (!present.count(f))
+            problems.push_back({platform::joinPath(resultsDir, f), 0,
+                                "written by the run of " + latest->run->path +
+                                    " but not found (or not readable as a result file)"});
+    files = std::move(keep);
+}
+
 }  // namespace
 
 const ResultHeader* SessionFiles::header() const {
@@ -199,6 +225,7 @@ const ResultHeader* SessionFiles::header() const {
 Catalogue findSessions(const std::string& resultsDir, const std::string& skipDir,
                        std::vector<Problem>& problems) {
     Catalogue cat;
+    cat.runs = RunHistory::read(resultsDir, problems);
     std::vector<Placed> flat = placeFiles(resultsDir, false, "", problems);
     std::vector<std::pair<std::string, std::vector<Placed>>> binDirs;
     std::vector<platform::DirEntry> entries;
@@ -215,6 +242,10 @@ Catalogue findSessions(const std::string& resultsDir, const std::string& skipDir
             if (!files.empty()) binDirs.emplace_back(e.name, std::move(files));
         }
 
+    std::set<std::string> present;  // every result file found, by its relative path
+    for (const Placed& p : flat) present.insert(p.relative);
+    for (const auto& [name, files] : binDirs)
+        for (const Placed& p : files) present.insert(p.relative);
     std::set<std::string> ids;
     const auto addSession = [&](const std::string& name, bool bin, std::vector<Placed*>& files) {
         SessionFiles s;
@@ -223,11 +254,13 @@ Catalogue findSessions(const std::string& resultsDir, const std::string& skipDir
         s.id = safeId(name);
         for (int n = 2; ids.count(s.id); ++n) s.id = safeId(name) + "-" + std::to_string(n);
         ids.insert(s.id);
+        splitByRun(cat.runs, s, files, present, resultsDir, problems);
         std::vector<Placed*> results, raws;
         for (Placed* p : files) (p->file.kind == FileKind::RawLevels ? raws : results).push_back(p);
         assemble(s, results);
         for (Placed* p : raws) s.raw.push_back(std::move(p->file));
-        if (s.header() || !s.raw.empty()) cat.sessions.push_back(std::move(s));
+        if (s.header() || !s.raw.empty() || !s.earlierRun.empty())
+            cat.sessions.push_back(std::move(s));
     };
 
     std::map<std::string, std::vector<Placed*>> flatSessions;
@@ -242,9 +275,23 @@ Catalogue findSessions(const std::string& resultsDir, const std::string& skipDir
         addSession(name, true, v);
     }
     // Hourly level files of the flat layout go to the session of their title and hour.
+    // Where run records say which session wrote a file, that settles it.
+    const std::span<SessionFiles> flatSessionsFound{cat.sessions.data(), flatCount};
     for (Placed* p : flatRaw) {
-        if (SessionFiles* owner = ownerOf(p->file, {cat.sessions.data(), flatCount}))
+        SessionFiles* owner = nullptr;
+        bool current = false;
+        if (const auto* writer = cat.runs.lastWriter(p->relative)) {
+            for (SessionFiles& s : flatSessionsFound)
+                if (s.name == writer->second) owner = &s;
+            current = owner && owner->run && owner->run->run == writer->first;
+        } else {
+            owner = ownerOf(p->file, flatSessionsFound);
+            current = owner && !owner->run;  // a session with a record lists its files
+        }
+        if (owner && current)
             owner->raw.push_back(std::move(p->file));
+        else if (owner)
+            owner->earlierRun.push_back(p->file.path);
         else
             cat.unusedFiles.push_back(p->file.path);
     }

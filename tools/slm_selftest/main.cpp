@@ -13,8 +13,8 @@
 #include <cstring>
 #include <vector>
 
-#include "analysis/level_library/fweight.h"
-#include "analysis/level_library/octave_filter.h"
+#include "level_library/fweight.h"
+#include "level_library/octave_filter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "band_levels.h"
+#include "level_library/band_levels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <limits>
 #include <numbers>
 
-#include "dsp.h"
-#include "kernels.h"
-#include "tweight.h"
+#include "level_library/dsp.h"
+#include "level_library/kernels.h"
+#include "level_library/tweight.h"
 
 namespace SlmLibrary {
 namespace {

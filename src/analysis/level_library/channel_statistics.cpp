@@ -1,11 +1,11 @@
-#include "channel_statistics.h"
+#include "level_library/channel_statistics.h"
 
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
 #include <utility>
 
-#include "dsp.h"
+#include "level_library/dsp.h"
 
 namespace SlmLibrary {
 

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "level_histogram.h"
+#include "level_library/level_histogram.h"
 
 namespace SlmLibrary {
 

@@ -1,4 +1,4 @@
-#include "dsp.h"
+#include "level_library/dsp.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "filter_design.h"
+#include "level_library/filter_design.h"
 
 #include <algorithm>
 #include <cmath>

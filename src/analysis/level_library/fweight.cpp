@@ -1,4 +1,4 @@
-#include "fweight.h"
+#include "level_library/fweight.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "kernels.h"
+#include "level_library/kernels.h"
 
 #include <cstddef>
 
@@ -55,8 +55,8 @@ constexpr bool kIirBlocks = false;
 #define ORV_WIDEN(out, v) ((out) = __builtin_convertvector((v), V4d))
 #define ORV_NARROW(out, v) ((out) = __builtin_convertvector((v), V4f))
 #define ORV_NARROW_KERNELS
-#include "kernel_bodies.h"
-#include "kernel_narrow.h"
+#include "level_library/kernel_bodies.h"
+#include "level_library/kernel_narrow.h"
 #undef ORV_NARROW_KERNELS
 const KernelTable kTable = {
     kTableName,
@@ -124,7 +124,7 @@ constexpr bool kIirBlocks = true;
 #define ORV_WIDEN(out, v) ((out) = __builtin_ia32_cvtps2pd256(v))
 #define ORV_NARROW(out, v) ((out) = __builtin_ia32_cvtpd2ps256(v))
 #endif
-#include "kernel_bodies.h"
+#include "level_library/kernel_bodies.h"
 const KernelTable kTable = {
     kTableName,
     true,

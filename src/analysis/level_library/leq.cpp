@@ -1,8 +1,8 @@
-#include "leq.h"
+#include "level_library/leq.h"
 
 #include <limits>
 
-#include "dsp.h"
+#include "level_library/dsp.h"
 
 namespace SlmLibrary {
 

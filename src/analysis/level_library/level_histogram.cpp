@@ -1,4 +1,4 @@
-#include "level_histogram.h"
+#include "level_library/level_histogram.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "dsp.h"
+#include "level_library/dsp.h"
 
 namespace SlmLibrary {
 namespace {

@@ -2,9 +2,9 @@
 // and headers, so they never change.
 #include <array>
 
-#include "fweight.h"
-#include "octave_filter.h"
-#include "tweight.h"
+#include "level_library/fweight.h"
+#include "level_library/octave_filter.h"
+#include "level_library/tweight.h"
 
 namespace SlmLibrary {
 namespace {

@@ -1,4 +1,4 @@
-#include "octave_filter.h"
+#include "level_library/octave_filter.h"
 
 #include <algorithm>
 #include <array>

@@ -27,7 +27,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "sos.h"
+#include "level_library/sos.h"
 
 namespace SlmLibrary {
 

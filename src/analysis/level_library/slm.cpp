@@ -1,4 +1,4 @@
-#include "slm.h"
+#include "level_library/slm.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include <xmmintrin.h>
 #endif
 
-#include "dsp.h"
+#include "level_library/dsp.h"
 
 namespace SlmLibrary {
 namespace {

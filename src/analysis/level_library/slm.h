@@ -77,14 +77,14 @@
 #include <memory>
 #include <vector>
 
-#include "band_levels.h"
-#include "channel_statistics.h"
-#include "fweight.h"
-#include "ipp_buffer.h"
-#include "leq.h"
-#include "octave_filter.h"
-#include "sos.h"
-#include "tweight.h"
+#include "level_library/band_levels.h"
+#include "level_library/channel_statistics.h"
+#include "level_library/fweight.h"
+#include "level_library/ipp_buffer.h"
+#include "level_library/leq.h"
+#include "level_library/octave_filter.h"
+#include "level_library/sos.h"
+#include "level_library/tweight.h"
 
 namespace SlmLibrary {
 

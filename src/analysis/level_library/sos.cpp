@@ -1,4 +1,4 @@
-#include "sos.h"
+#include "level_library/sos.h"
 
 #include <algorithm>
 #include <cmath>

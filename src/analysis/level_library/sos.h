@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "filter_design.h"
-#include "kernels.h"
+#include "level_library/filter_design.h"
+#include "level_library/kernels.h"
 
 namespace SlmLibrary {
 

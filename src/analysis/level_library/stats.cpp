@@ -1,8 +1,8 @@
-#include "stats.h"
+#include "level_library/stats.h"
 
 #include <algorithm>
 
-#include "dsp.h"
+#include "level_library/dsp.h"
 
 namespace SlmLibrary {
 

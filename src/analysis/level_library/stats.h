@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "leq.h"
-#include "level_histogram.h"
+#include "level_library/leq.h"
+#include "level_library/level_histogram.h"
 
 namespace SlmLibrary {
 

@@ -1,4 +1,4 @@
-#include "tweight.h"
+#include "level_library/tweight.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,8 +1,8 @@
-#include "platform/system_info.h"
+#include "app/kernel_startup.h"
 
-#include "kernels.h"
+#include "level_library/kernels.h"
 
-namespace platform {
+namespace orv {
 
 int vectorKernelStartup() {
     // The level library's own choice (AVX2 with FMA, and a build that has those kernels),
@@ -10,4 +10,4 @@ int vectorKernelStartup() {
     return SlmLibrary::avx2Kernels() != nullptr ? 0 : kGenericCodePathStatus;
 }
 
-}  // namespace platform
+}  // namespace orv

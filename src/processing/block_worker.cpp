@@ -1,4 +1,4 @@
-#include "analysis/block_worker.h"
+#include "processing/block_worker.h"
 
 #include <new>
 #include <thread>

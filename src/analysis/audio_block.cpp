@@ -1,4 +1,4 @@
-#include "processing/audio_block.h"
+#include "analysis/audio_block.h"
 
 namespace orv {
 

@@ -4,24 +4,21 @@
 
 #include <atomic>
 #include <chrono>
-#include <set>
 #include <string>
 
+#include "analysis/audio_block.h"
 #include "analysis/band_analysis.h"
 #include "platform/console.h"
-#include "processing/audio_block.h"
-#include "results/band_results.h"
+#include "processing/pending_interval_map.h"
 
 namespace orv {
 
-// What the audio analysis keeps for the whole run.
+// What the workers share for the whole run.
 struct AnalysisRunState {
     // A meter set-up failure is explained once per run.
     std::atomic<bool> filterErrorShown{false};
     // Pause after the explanation, so that it can be read before the run goes on.
     std::chrono::milliseconds filterErrorPause{1000};
-    // Hourly raw level files written so far (driver thread only).
-    std::set<std::string> rawFilesWritten;
 };
 
 class BlockWorker {
