@@ -66,17 +66,25 @@ BandLevels<W>::BandLevels(unsigned twCode, double rate, double inputRate,
     periodSamples_ = static_cast<std::size_t>(std::lround(0.1 * inputRate / factor));
     if (code_ != TWeight::N) alpha_ = -std::expm1(-1.0 / (TWeight::timeConstant(code_) * rate));
     double decay = 1.0;
-    for (std::size_t j = 8; j-- > 0;) {
-        weights_[j] = alpha_ * decay;
+    for (std::size_t j = weightsF_.size(); j-- > 0;) {
+        weightsF_[j] = static_cast<float>(alpha_ * decay);
         decay *= 1.0 - alpha_;
+        if (j == 12) keep4_ = decay;
+        if (j == 8) keep8_ = decay;
     }
-    weights_[8] = decay;
-    for (std::size_t j = 0; j < 8; ++j) weightsF_[j] = static_cast<float>(weights_[j]);
+    keep16_ = decay;
     lowHalfOnly_ = true;
     for (std::size_t l = 0; l < W; ++l) {
         if (l >= 4 && lanes[l].active) lowHalfOnly_ = false;
         active_[l] = lanes[l].active;
         interpolate_[l] = lanes[l].active && lanes[l].interpolatePeak;
+        const double edge =
+            lanes[l].upperEdge > 0.0 ? std::min(lanes[l].upperEdge, rate / 4.0) : rate / 4.0;
+        const double theta = std::numbers::pi * edge / rate;
+        searchFraction_[l] = static_cast<float>(0.99 * (1.0 - theta * theta / 2.0));
+        gain_[l] = static_cast<float>(lanes[l].gain);
+        gain2_[l] = static_cast<double>(gain_[l]) * static_cast<double>(gain_[l]);
+        inverse_[l] = gain_[l] > 0.0F ? 1.0F / gain_[l] : std::numeric_limits<float>::infinity();
         anyInterpolated_ = anyInterpolated_ || interpolate_[l];
         settleEnd_[l] = static_cast<std::uint64_t>(std::ceil(lanes[l].settleSeconds * rate));
         const auto prime =
@@ -91,6 +99,8 @@ BandLevels<W>::BandLevels(unsigned twCode, double rate, double inputRate,
         histogram_.emplace_back(active_[l] ? LevelHistogram() : LevelHistogram(0.0F, 0.0F));
     }
     shortLeqs_.resize(W);
+    pendingPowers_.resize(kPendingSteps * W);
+    pendingTake_.resize(kPendingSteps * W);
     reset();
 }
 
@@ -125,6 +135,7 @@ void BandLevels<W>::resetStatistics() {
     min_.fill(std::numeric_limits<double>::infinity());
     hasExtremes_.fill(false);
     for (LevelHistogram& h : histogram_) h.reset();
+    pendingSteps_ = 0;
     for (std::vector<Leq>& s : shortLeqs_) s.clear();
     if (code_ == TWeight::N) {
         // A new statistics interval starts a new 100 ms period.
@@ -135,13 +146,42 @@ void BandLevels<W>::resetStatistics() {
 
 template <std::size_t W>
 void BandLevels<W>::tick() {
-    std::array<bool, W> take{};
-    for (std::size_t l = 0; l < W; ++l) take[l] = active_[l] && primed_[l];
-    LevelHistogram::addPowers(histogram_.data(), tw_.data(), take.data(), W);
+    const std::size_t at = pendingSteps_ * W;
+    for (std::size_t l = 0; l < W; ++l) {
+        pendingPowers_[at + l] = tw_[l];
+        pendingTake_[at + l] = active_[l] && primed_[l] ? 1 : 0;
+    }
+    if (++pendingSteps_ == kPendingSteps) flush();
+}
+
+template <std::size_t W>
+void BandLevels<W>::flush() {
+    // Lane by lane: the levels taken (those of lanes in use and settled), their classes in one
+    // call of the kernel, then the counts.
+    const std::size_t n = pendingSteps_ * W;
+    pendingSteps_ = 0;
+    std::array<double, kPendingSteps> powers;
+    std::array<double, kPendingSteps> classes;
+    for (std::size_t l = 0; l < W; ++l) {
+        if (!active_[l]) continue;
+        std::size_t taken = 0;
+        for (std::size_t i = l; i < n; i += W) {
+            powers[taken] = pendingPowers_[i];
+            taken += pendingTake_[i];
+        }
+        if (taken == 0) continue;
+        kernels().levelClasses(powers.data(), taken, classes.data());
+        LevelHistogram& histogram = histogram_[l];
+        for (std::size_t k = 0; k < taken; ++k) histogram.addClass(classes[k], powers[k]);
+    }
 }
 
 template <std::size_t W>
 void BandLevels<W>::process(const float* frames, std::size_t count, bool entering) {
+    if (!entering && count > 0) {
+        preRoll(frames, count);
+        return;
+    }
     while (count > 0) {
         if (entering && allPrimed_) {
             processFast(frames, count);
@@ -166,6 +206,68 @@ void BandLevels<W>::process(const float* frames, std::size_t count, bool enterin
 }
 
 template <std::size_t W>
+void BandLevels<W>::preRoll(const float* frames, std::size_t count) {
+    if (code_ != TWeight::N) {
+        // Sample by sample while a lane's filters are still settling; once all are, every
+        // lane primes its time weighting (its average and the sum of its squares), which is
+        // what the statistics kernel computes, with extremes that never move and no steps.
+        std::uint64_t settled = 0;
+        for (std::size_t l = 0; l < W; ++l) {
+            if (active_[l]) settled = std::max(settled, settleEnd_[l]);
+        }
+        const std::size_t slow = static_cast<std::size_t>(
+            std::min<std::uint64_t>(count, std::max(settled, seen_) - seen_));
+        processSlow(frames, slow, false);
+        const std::size_t rest = count - slow;
+        if (rest > 0) {
+            std::array<double, W> none{};
+            std::array<double, W> up{};
+            std::array<double, W> down{};
+            std::array<float, W> magnitude{};
+            std::array<float, W> reach{};
+            up.fill(std::numeric_limits<double>::infinity());
+            down.fill(-std::numeric_limits<double>::infinity());
+            reach.fill(std::numeric_limits<float>::infinity());
+            std::size_t found = 0;
+            std::size_t steps = 0;
+            const LevelRun run{primeSum_.data(),
+                               tw_.data(),
+                               up.data(),
+                               down.data(),
+                               magnitude.data(),
+                               alpha_,
+                               gain2_.data(),
+                               keep4_,
+                               keep8_,
+                               keep16_,
+                               weightsF_.data(),
+                               reach.data(),
+                               nullptr,
+                               &found,
+                               lowHalfOnly_ ? 4U : 8U,
+                               std::numeric_limits<std::size_t>::max(),
+                               0,
+                               none.data(),
+                               &steps};
+            if constexpr (W == 8) {
+                kernels().levels(frames + slow * W, rest, run);
+            } else {
+                kernels().levelsSingle(frames + slow * W, rest, run);
+            }
+            for (std::size_t l = 0; l < W; ++l) {
+                if (active_[l]) primeCount_[l] += rest;
+            }
+            seen_ += rest;
+        }
+    } else {
+        seen_ += count;  // N has no priming: nothing to do but count
+    }
+    // The history for interpolation restarts with the fast path.
+    keepTail(frames, count);
+    tailSettled_ = false;
+}
+
+template <std::size_t W>
 void BandLevels<W>::finishPriming(std::size_t l) {
     if (primeCount_[l] > 0) {
         const double k = static_cast<double>(primeCount_[l]);
@@ -177,59 +279,80 @@ void BandLevels<W>::finishPriming(std::size_t l) {
 template <std::size_t W>
 void BandLevels<W>::processFast(const float* frames, std::size_t count) {
     std::array<float, W> magnitude{};  // largest magnitude per lane in this call
-    // The peak search looks at no sample below 0.7 of the lane's peak so far: the kernel lists
-    // the stretches of frames that reach it.
+    // The peak search looks at no sample below its fraction of the lane's peak so far: the
+    // kernel lists the stretches of frames that reach it (in the frames' units).
     std::array<float, W> reach{};
     for (std::size_t l = 0; l < W; ++l) {
-        reach[l] = interpolate_[l] ? 0.7F * std::max(truePeak_[l], peak_[l])
-                                   : std::numeric_limits<float>::infinity();
+        reach[l] = interpolate_[l]
+                       ? frameUnits(searchFraction_[l] * std::max(truePeak_[l], peak_[l]), l)
+                       : std::numeric_limits<float>::infinity();
     }
-    const std::size_t room = 2 * (count / 8 + count / tickSamples_ + 2);
+    const std::size_t room = 2 * (count / 4 + 3 * (count / tickSamples_ + 2));
     if (candidates_.size() < room) candidates_.resize(room);
     candidateCount_ = 0;
     // Groups whose lanes 4..7 are unused need half the work.
-    LevelRun run{energy_.data(),     tw_.data(),       max_.data(),
-                 min_.data(),        magnitude.data(), alpha_,
-                 weights_.data(),    weightsF_.data(), reach.data(),
-                 candidates_.data(), &candidateCount_, lowHalfOnly_ ? 4U : 8U};
+    LevelRun run{energy_.data(),
+                 tw_.data(),
+                 max_.data(),
+                 min_.data(),
+                 magnitude.data(),
+                 alpha_,
+                 gain2_.data(),
+                 keep4_,
+                 keep8_,
+                 keep16_,
+                 weightsF_.data(),
+                 reach.data(),
+                 nullptr,
+                 nullptr,
+                 lowHalfOnly_ ? 4U : 8U,
+                 tickSamples_,
+                 0,
+                 nullptr,
+                 nullptr};
+    // The kernel puts the levels at the ends of 10 ms steps straight into the waiting ones:
+    // as many frames at a time as there is room for.
     std::size_t i = 0;
     while (i < count) {
-        const std::size_t n = std::min(count - i, tickSamples_ - tickPhase_);
-        const float* f = frames + i * W;
+        if (pendingSteps_ == kPendingSteps) flush();
+        const std::size_t fits = (kPendingSteps - pendingSteps_) * tickSamples_ - tickPhase_;
+        const std::size_t n = std::min(count - i, fits);
+        const std::size_t before = candidateCount_;
+        std::size_t added = 0;
+        std::size_t ticks = 0;
+        run.candidates = candidates_.data() + 2 * before;
+        run.candidateCount = &added;
+        run.tickPhase = tickPhase_;
+        run.tickLevels = pendingPowers_.data() + pendingSteps_ * W;
+        run.tickCount = &ticks;
         if constexpr (W == 8) {
-            const std::size_t before = candidateCount_;
-            run.candidates = candidates_.data() + 2 * before;
-            std::size_t added = 0;
-            run.candidateCount = &added;
-            kernels().levels(f, n, run);
-            for (std::size_t c = 0; c < added; ++c) candidates_[2 * (before + c)] += i;
-            candidateCount_ = before + added;
+            kernels().levels(frames + i * W, n, run);
         } else {
-            const double a = alpha_;
-            for (std::size_t k = 0; k < n; ++k) {
-                for (std::size_t l = 0; l < W; ++l) {
-                    const float v = f[k * W + l];
-                    const double p = static_cast<double>(v) * static_cast<double>(v);
-                    energy_[l] += p;
-                    magnitude[l] = std::max(magnitude[l], std::fabs(v));
-                    tw_[l] = (1.0 - a) * tw_[l] + a * p;
-                    max_[l] = std::max(max_[l], tw_[l]);
-                    min_[l] = std::min(min_[l], tw_[l]);
-                }
+            kernels().levelsSingle(frames + i * W, n, run);
+        }
+        for (std::size_t c = 0; c < added; ++c) candidates_[2 * (before + c)] += i;
+        candidateCount_ = before + added;
+        for (std::size_t t = 0; t < ticks; ++t) {
+            for (std::size_t l = 0; l < W; ++l) {
+                pendingTake_[(pendingSteps_ + t) * W + l] = active_[l] && primed_[l] ? 1 : 0;
             }
         }
-        for (std::size_t l = 0; l < W; ++l) hasExtremes_[l] = hasExtremes_[l] || active_[l];
+        pendingSteps_ += ticks;
+        tickPhase_ = (tickPhase_ + n) % tickSamples_;
         seen_ += n;
         count_ += n;
         i += n;
-        tickPhase_ += n;
-        if (tickPhase_ == tickSamples_) {
-            tickPhase_ = 0;
-            tick();
-        }
     }
-    for (std::size_t l = 0; l < W; ++l) peak_[l] = std::max(peak_[l], magnitude[l]);
+    for (std::size_t l = 0; l < W; ++l) hasExtremes_[l] = hasExtremes_[l] || active_[l];
+    for (std::size_t l = 0; l < W; ++l) peak_[l] = std::max(peak_[l], magnitude[l] * gain_[l]);
     if (anyInterpolated_) refinePeaks(frames, count, magnitude);
+}
+
+template <std::size_t W>
+float BandLevels<W>::frameUnits(float magnitude, std::size_t lane) const {
+    // Rounded down by far more than the rounding of the product.
+    constexpr float kDown = 1.0F - 1.0F / 1048576.0F;
+    return magnitude * inverse_[lane] * kDown;
 }
 
 template <std::size_t W>
@@ -244,13 +367,14 @@ void BandLevels<W>::refinePeaks(const float* frames, std::size_t count,
     auto x = [&](std::size_t j, std::size_t l) {
         return j < kHistory ? tail_[j * W + l] : frames[(j - kHistory) * W + l];
     };
-    // The crest is within half a sample of a sample at least cos(pi / 4) of it for content
-    // below a quarter of the rate: samples under 0.7 of the running peak need no look.
+    // Samples under the lane's fraction of the running peak lie next to no higher crest.
+    // best is in the band's units, threshold in the frames'.
     std::array<float, W> best{};
     std::array<float, W> threshold{};
     for (std::size_t l = 0; l < W; ++l) {
         best[l] = std::max(truePeak_[l], peak_[l]);
-        threshold[l] = interpolate_[l] ? 0.7F * best[l] : std::numeric_limits<float>::infinity();
+        threshold[l] = interpolate_[l] ? frameUnits(searchFraction_[l] * best[l], l)
+                                       : std::numeric_limits<float>::infinity();
     }
     auto interpolateAround = [&](std::size_t j, std::size_t l) {
         using V4f = float __attribute__((vector_size(16)));
@@ -263,39 +387,81 @@ void BandLevels<W>::refinePeaks(const float* frames, std::size_t count,
                 s[h] += c * w;
             }
         }
-        for (std::size_t i = 0; i < 6; ++i) best[l] = std::max(best[l], std::fabs(s[i / 4][i % 4]));
-        best[l] = std::max(best[l], std::fabs(x(j, l)));
-        threshold[l] = 0.7F * best[l];
+        float top = std::fabs(x(j, l));
+        for (std::size_t i = 0; i < 6; ++i) top = std::max(top, std::fabs(s[i / 4][i % 4]));
+        best[l] = std::max(best[l], top * gain_[l]);
+        threshold[l] = frameUnits(searchFraction_[l] * best[l], l);
     };
     // Only lanes whose largest magnitude reaches the threshold need a look at the frames:
     // the call's own frames (measured by the statistics kernel) and the ones waiting from
     // the previous call. Each lane sees its frames in order, the threshold rising as crests
     // are found.
-    std::array<float, W> largest = magnitude;
-    for (std::size_t j = begin; j < kHistory; ++j) {
-        for (std::size_t l = 0; l < W; ++l) largest[l] = std::max(largest[l], std::fabs(x(j, l)));
-    }
     bool any = false;
-    for (std::size_t l = 0; l < W; ++l)
-        any = any || (interpolate_[l] && largest[l] >= threshold[l]);
+    if constexpr (W == 8) {
+        // All eight lanes at once (most calls find nothing to look at).
+        using V4f = float __attribute__((vector_size(16)));
+        using V4i = int __attribute__((vector_size(16)));
+        V4f largest[2];
+        V4f t[2];
+        std::memcpy(largest, magnitude.data(), sizeof largest);
+        std::memcpy(t, threshold.data(), sizeof t);
+        const V4i sign = V4i{} + 0x7fffffff;
+        for (std::size_t j = begin; j < kHistory; ++j) {
+            V4i bits[2];
+            std::memcpy(bits, &tail_[j * W], sizeof bits);
+            for (std::size_t h = 0; h < 2; ++h) {
+                bits[h] &= sign;
+                V4f v;
+                std::memcpy(&v, &bits[h], sizeof v);
+                largest[h] = largest[h] > v ? largest[h] : v;
+            }
+        }
+        const V4i hit = (largest[0] >= t[0]) | (largest[1] >= t[1]);
+        std::uint64_t words[2];
+        std::memcpy(words, &hit, sizeof words);
+        any = (words[0] | words[1]) != 0;
+    } else {
+        std::array<float, W> largest = magnitude;
+        for (std::size_t j = begin; j < kHistory; ++j) {
+            for (std::size_t l = 0; l < W; ++l) {
+                largest[l] = std::max(largest[l], std::fabs(x(j, l)));
+            }
+        }
+        for (std::size_t l = 0; l < W; ++l) any = any || largest[l] >= threshold[l];
+    }
     if (!any) begin = end;
     auto visit = [&](std::size_t j) {
+        if constexpr (W == 8) {
+            // Most frames have no lane at its threshold: all eight lanes in one test.
+            using V4f = float __attribute__((vector_size(16)));
+            using V4i = int __attribute__((vector_size(16)));
+            const float* f = j < kHistory ? &tail_[j * W] : frames + (j - kHistory) * W;
+            V4f v[2];
+            V4f t[2];
+            std::memcpy(v, f, sizeof v);
+            std::memcpy(t, threshold.data(), sizeof t);
+            V4i bits[2];
+            std::memcpy(bits, v, sizeof bits);
+            const V4i sign = V4i{} + 0x7fffffff;
+            for (V4i& b : bits) b &= sign;
+            std::memcpy(v, bits, sizeof v);
+            const V4i hit = (v[0] >= t[0]) | (v[1] >= t[1]);
+            std::uint64_t words[2];
+            std::memcpy(words, &hit, sizeof words);
+            if ((words[0] | words[1]) == 0) return;
+        }
         for (std::size_t l = 0; l < W; ++l) {
             if (std::fabs(x(j, l)) >= threshold[l]) interpolateAround(j, l);
         }
     };
     std::size_t j = begin;
     for (; j < std::min(end, kHistory); ++j) visit(j);
-    if constexpr (W == 8) {
-        // The call's frames: only the stretches the statistics kernel found reaching the
-        // threshold the call started with (the threshold only rises).
-        for (std::size_t c = 0; c < candidateCount_ && j < end; ++c) {
-            const std::size_t first = kHistory + candidates_[2 * c];
-            const std::size_t last = std::min(end, first + candidates_[2 * c + 1]);
-            for (j = std::max(j, first); j < last; ++j) visit(j);
-        }
-    } else {
-        for (; j < end; ++j) visit(j);
+    // The call's frames: only the stretches the statistics kernel found reaching the
+    // threshold the call started with (the threshold only rises).
+    for (std::size_t c = 0; c < candidateCount_ && j < end; ++c) {
+        const std::size_t first = kHistory + candidates_[2 * c];
+        const std::size_t last = std::min(end, first + candidates_[2 * c + 1]);
+        for (j = std::max(j, first); j < last; ++j) visit(j);
     }
     for (std::size_t l = 0; l < W; ++l) {
         if (interpolate_[l]) truePeak_[l] = best[l];
@@ -309,7 +475,7 @@ void BandLevels<W>::processSlow(const float* frames, std::size_t count, bool ent
     for (std::size_t k = 0; k < count; ++k) {
         for (std::size_t l = 0; l < W; ++l) {
             if (!active_[l]) continue;
-            const float v = frames[k * W + l];
+            const float v = frames[k * W + l] * gain_[l];
             const double p = static_cast<double>(v) * static_cast<double>(v);
             if (entering) energy_[l] += p;
             if (code_ == TWeight::N) {
@@ -400,23 +566,11 @@ bool BandLevels<W>::settled(std::size_t lane) const {
 }
 
 template <std::size_t W>
-double BandLevels<W>::leqPower(std::size_t lane) const {
-    if (count_ == 0) return std::numeric_limits<double>::quiet_NaN();
-    return energy_[lane] / static_cast<double>(count_);
-}
-
-template <std::size_t W>
 bool BandLevels<W>::extremes(std::size_t lane, double& minPower, double& maxPower) const {
     if (!hasExtremes_[lane]) return false;
     minPower = min_[lane];
     maxPower = max_[lane];
     return true;
-}
-
-template <std::size_t W>
-void BandLevels<W>::percentiles(std::size_t lane, const std::vector<float>& percents,
-                                float* out) const {
-    histogram_[lane].exceedanceLevels(percents.data(), percents.size(), out);
 }
 
 template class BandLevels<1>;

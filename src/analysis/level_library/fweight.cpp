@@ -134,6 +134,16 @@ WeightingDesign makeDesign(double fs) {
     return d;
 }
 
+// The design at 48000 Hz, the rate of every meter, is made once and shared (read only);
+// other rates are designed when asked for.
+WeightingDesign designFor(double fs) {
+    if (fs == 48000.0) {
+        static const WeightingDesign kDesign48k = makeDesign(48000.0);
+        return kDesign48k;
+    }
+    return makeDesign(fs);
+}
+
 SosList cascadeFor(unsigned code, const WeightingDesign& d) {
     SosList all;
     if (code == FWeight::Z) return all;
@@ -143,7 +153,7 @@ SosList cascadeFor(unsigned code, const WeightingDesign& d) {
     return all;
 }
 
-SosList cascadeFor(unsigned code, double fs) { return cascadeFor(code, makeDesign(fs)); }
+SosList cascadeFor(unsigned code, double fs) { return cascadeFor(code, designFor(fs)); }
 
 }  // namespace
 
@@ -158,8 +168,7 @@ void FWeight::init(unsigned code, double sampleRate) {
     }
     code_ = code;
     fs_ = sampleRate;
-    // A few hundred complex evaluations: cheap enough to design per init.
-    const WeightingDesign d = makeDesign(fs_);
+    const WeightingDesign d = designFor(fs_);
     a_ = SosCascade(cascadeFor(A, d));
     c_ = SosCascade(cascadeFor(C, d));
 }

@@ -44,6 +44,63 @@ inline void decimateNarrow(const IirBlockPlan& pl, float* state, const float* in
     __builtin_memcpy(state, s, sizeof s);
 }
 
+// A cascade in single precision (iirRunF): the state as two halves, the sixteen outputs of
+// a block as four.
+template <std::size_t N>
+inline void iirNarrowF(const IirBlockPlan& pl, float* state, const float* in, std::size_t blocks,
+                       float* out) {
+    constexpr std::size_t B = IirBlockPlan::kBlock;
+    V4f s[2];
+    __builtin_memcpy(s, state, sizeof s);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const float* x = in + b * B;
+        V4f next[2][2] = {}, y[4][2] = {};
+        for (std::size_t i = 0; i < B; ++i) {
+            const V4f u = x[i] - V4f{};
+            for (std::size_t h = 0; h < 2; ++h) {
+                V4f col;
+                __builtin_memcpy(&col, &pl.qf[i][4 * h], sizeof col);
+                next[h][i % 2] += col * u;
+            }
+            for (std::size_t r = i / 4; r < 4; ++r) {
+                V4f col;
+                __builtin_memcpy(&col, &pl.tf[i][4 * r], sizeof col);
+                y[r][i % 2] += col * u;
+            }
+        }
+        for (std::size_t k = 0; k < N; ++k) {
+            const V4f sk = s[k / 4][k % 4] - V4f{};
+            for (std::size_t h = 0; h < 2; ++h) {
+                V4f col;
+                __builtin_memcpy(&col, &pl.pf[k][4 * h], sizeof col);
+                next[h][k % 2] += col * sk;
+            }
+            for (std::size_t r = 0; r < 4; ++r) {
+                V4f col;
+                __builtin_memcpy(&col, &pl.of[k][4 * r], sizeof col);
+                y[r][k % 2] += col * sk;
+            }
+        }
+        for (std::size_t h = 0; h < 2; ++h) s[h] = next[h][0] + next[h][1];
+        for (std::size_t r = 0; r < 4; ++r) {
+            const V4f outputs = y[r][0] + y[r][1];
+            __builtin_memcpy(out + b * B + 4 * r, &outputs, sizeof outputs);
+        }
+    }
+    __builtin_memcpy(state, s, sizeof s);
+}
+
+#define ORV_NARROW_IIR_F(NAME, N)                                                        \
+    void NAME(const IirBlockPlan& pl, float* state, const float* in, std::size_t blocks, \
+              float* out) {                                                              \
+        iirNarrowF<N>(pl, state, in, blocks, out);                                       \
+    }
+ORV_NARROW_IIR_F(iirNarrowF2, 2)
+ORV_NARROW_IIR_F(iirNarrowF4, 4)
+ORV_NARROW_IIR_F(iirNarrowF6, 6)
+ORV_NARROW_IIR_F(iirNarrowF8, 8)
+#undef ORV_NARROW_IIR_F
+
 template <typename T>
 struct NarrowVec;
 template <>
@@ -74,6 +131,7 @@ inline void lanesNarrow(const T* u, std::size_t n, float* out, const T* coef, co
             continue;
         }
         V a1[K], a2[K], w1[K], w2[K], g, z = {};
+        using M = decltype(g < g);
         for (std::size_t k = 0; k < K; ++k) {
             __builtin_memcpy(&a1[k], coef + (2 * k) * 8 + first, sizeof(V));
             __builtin_memcpy(&a2[k], coef + (2 * k + 1) * 8 + first, sizeof(V));
@@ -81,10 +139,23 @@ inline void lanesNarrow(const T* u, std::size_t n, float* out, const T* coef, co
             __builtin_memcpy(&w2[k], state + (2 * k + 1) * 8 + first, sizeof(V));
         }
         __builtin_memcpy(&g, gain + first, sizeof g);
+        const M usedLanes = g != V{};
+        // Unused lanes start from rest too.
+        const V rest = {};
+        for (std::size_t k = 0; k < K; ++k) {
+            ORV_SELECT(w1[k], usedLanes, w1[k], rest);
+            ORV_SELECT(w2[k], usedLanes, w2[k], rest);
+        }
         const bool extra = zero != nullptr;
         if (extra) __builtin_memcpy(&z, zero + first, sizeof z);
         for (std::size_t i = 0; i < n; ++i) {
-            V x = u[i] - V{};
+            // Unused lanes (gain zero) get no input and read zero.
+            const V in = u[i] - V{};
+            M bits;
+            __builtin_memcpy(&bits, &in, sizeof bits);
+            bits &= usedLanes;
+            V x;
+            __builtin_memcpy(&x, &bits, sizeof x);
             V before = {};
             for (std::size_t k = 0; k < K; ++k) {
                 if (extra && k + 2 == K) before = w2[k];
@@ -95,7 +166,6 @@ inline void lanesNarrow(const T* u, std::size_t n, float* out, const T* coef, co
                 w1[k] = w;
                 x = w;
             }
-            x *= g;
             if constexpr (L == 4) {
                 __builtin_memcpy(out + i * 8 + first, &x, sizeof x);
             } else {
@@ -125,13 +195,31 @@ ORV_NARROW_LANES(lanesNarrowD3, double, 3)
 ORV_NARROW_LANES(lanesNarrowD4, double, 4)
 #undef ORV_NARROW_LANES
 
+// lanesPairF: one group after the other (no gain from overlapping on this path).
+#define ORV_NARROW_PAIR(NAME, K)                                                  \
+    void NAME(const LaneRun& a, const LaneRun& b) {                               \
+        lanesNarrow<float, K>(a.u, a.n, a.out, a.coef, a.gain, nullptr, a.state); \
+        lanesNarrow<float, K>(b.u, b.n, b.out, b.coef, b.gain, nullptr, b.state); \
+    }
+ORV_NARROW_PAIR(lanesPairNarrow1, 1)
+ORV_NARROW_PAIR(lanesPairNarrow2, 2)
+ORV_NARROW_PAIR(lanesPairNarrow3, 3)
+ORV_NARROW_PAIR(lanesPairNarrow4, 4)
+#undef ORV_NARROW_PAIR
+
 // The two doubles of a float pair: lanes 2q, 2q + 1 of v.
 inline V2d widenPair(const V4f& v, std::size_t q) {
     return q == 0 ? V2d{v[0], v[1]} : V2d{v[2], v[3]};
 }
 
+template <std::size_t N>
+struct Frames {
+    static constexpr std::size_t kCount = N;
+};
+
 // Statistics (levelsRun) of H four-lane halves, each as two pairs of doubles; the largest
-// magnitudes and the search stretches of all eight lanes.
+// magnitudes (as squares) and the search stretches of all eight lanes. Blocks of sixteen
+// frames, then one of eight, then frame by frame, as levelsRun.
 template <std::size_t H>
 inline void levelsNarrow(const float* frames, std::size_t n, const LevelRun& r) {
     V2d e[2][2], y[2][2], mx[2][2], mn[2][2];
@@ -141,31 +229,21 @@ inline void levelsNarrow(const float* frames, std::size_t n, const LevelRun& r) 
         __builtin_memcpy(mx[h], r.maxima + 4 * h, sizeof mx[h]);
         __builtin_memcpy(mn[h], r.minima + 4 * h, sizeof mn[h]);
     }
-    V4f mag[2], reach[2];
-    __builtin_memcpy(mag, r.magnitude, sizeof mag);
-    __builtin_memcpy(reach, r.reach, sizeof reach);
+    V4f peak2[2] = {}, reach2[2];
+    __builtin_memcpy(reach2, r.reach, sizeof reach2);
+    for (std::size_t q = 0; q < 2; ++q) reach2[q] *= reach2[q];
     const V2d a = r.alpha - V2d{};
     const V2d keep = (1.0 - r.alpha) - V2d{};
-    const V2d keep8 = r.weights[8] - V2d{};
+    V2d g2[2][2];
+    for (std::size_t h = 0; h < H; ++h) __builtin_memcpy(g2[h], r.gain2 + 4 * h, sizeof g2[h]);
     constexpr double kSlack = 1.0 + 1.0 / 65536.0;  // as levelsRun
-    const V4i noSign = V4i{} + 0x7fffffff;
-    auto magnitudes = [&](const float* f, V4f(&bm)[2]) {
-        for (std::size_t q = 0; q < 2; ++q) {
-            V4i bits;
-            __builtin_memcpy(&bits, f + 4 * q, sizeof bits);
-            bits &= noSign;
-            V4f av;
-            __builtin_memcpy(&av, &bits, sizeof av);
-            bm[q] = __builtin_ia32_maxps(bm[q], av);
-        }
-    };
     auto direct = [&](const float* f) {
         for (std::size_t h = 0; h < H; ++h) {
             V4f part;
             __builtin_memcpy(&part, f + 4 * h, sizeof part);
             for (std::size_t q = 0; q < 2; ++q) {
                 const V2d d = widenPair(part, q);
-                const V2d p = d * d;
+                const V2d p = d * d * g2[h][q];
                 e[h][q] += p;
                 y[h][q] = keep * y[h][q] + a * p;
                 mx[h][q] = __builtin_ia32_maxpd(mx[h][q], y[h][q]);
@@ -173,38 +251,50 @@ inline void levelsNarrow(const float* frames, std::size_t n, const LevelRun& r) 
             }
         }
     };
-    auto candidate = [&](const V4f(&bm)[2], std::size_t first, std::size_t count) {
-        for (std::size_t q = 0; q < 2; ++q) mag[q] = __builtin_ia32_maxps(mag[q], bm[q]);
-        const V4i hit = (bm[0] >= reach[0]) | (bm[1] >= reach[1]);
+    auto candidate = [&](const V4f(&top)[2], std::size_t first, std::size_t count) {
+        for (std::size_t q = 0; q < 2; ++q) peak2[q] = __builtin_ia32_maxps(peak2[q], top[q]);
+        const V4i hit = (top[0] >= reach2[0]) | (top[1] >= reach2[1]);
         if ((hit[0] | hit[1] | hit[2] | hit[3]) != 0) {
             r.candidates[2 * *r.candidateCount] = static_cast<std::uint32_t>(first);
             r.candidates[2 * *r.candidateCount + 1] = static_cast<std::uint32_t>(count);
             ++*r.candidateCount;
         }
     };
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const float* f = frames + i * 8;
-        V4f sum[2] = {}, acc[2] = {}, bm[2] = {};
-        for (std::size_t j = 0; j < 8; ++j) {
-            magnitudes(f + j * 8, bm);
-            for (std::size_t h = 0; h < H; ++h) {
-                V4f x;
-                __builtin_memcpy(&x, f + j * 8 + 4 * h, sizeof x);
-                const V4f p = x * x;
-                sum[h] += p;
-                acc[h] += r.weightsF[j] * p;
+    // count: 16 or 8 frames, as a type (Frames<N>) so that the loops unroll.
+    auto block = [&](auto size, const float* f, std::size_t first, double keepBlock) {
+        constexpr std::size_t count = decltype(size)::kCount;
+        const float* cf = r.weightsF + (16 - count);
+        V4f sum[2][2] = {}, acc[2][2] = {};
+#pragma GCC unroll 2
+        for (std::size_t half = 0; half < count / 8; ++half) {
+            V4f top[2] = {};
+#pragma GCC unroll 8
+            for (std::size_t j = 8 * half; j < 8 * half + 8; ++j) {
+#pragma GCC unroll 2
+                for (std::size_t q = 0; q < 2; ++q) {
+                    V4f x;
+                    __builtin_memcpy(&x, f + j * 8 + 4 * q, sizeof x);
+                    const V4f p = x * x;
+                    top[q] = __builtin_ia32_maxps(top[q], p);
+                    if (q < H) {
+                        sum[q][j % 2] += p;
+                        acc[q][j % 2] += cf[j] * p;
+                    }
+                }
             }
+            candidate(top, first + 8 * half, 8);
         }
-        candidate(bm, i, 8);
+        const V2d keepB = keepBlock - V2d{};
         bool inside = true;
         V2d total[2][2], weighted[2][2];
         for (std::size_t h = 0; h < H; ++h) {
+            const V4f s = sum[h][0] + sum[h][1];
+            const V4f w = acc[h][0] + acc[h][1];
             for (std::size_t q = 0; q < 2; ++q) {
-                total[h][q] = widenPair(sum[h], q);
-                weighted[h][q] = widenPair(acc[h], q);
+                total[h][q] = widenPair(s, q) * g2[h][q];
+                weighted[h][q] = widenPair(w, q) * g2[h][q];
                 const V2l in = (y[h][q] + (a * kSlack) * total[h][q] <= mx[h][q]) &
-                               (keep8 * y[h][q] >= mn[h][q]);
+                               (keepB * y[h][q] >= mn[h][q]);
                 inside = inside && (in[0] & in[1]) == -1;
             }
         }
@@ -212,28 +302,57 @@ inline void levelsNarrow(const float* frames, std::size_t n, const LevelRun& r) 
             for (std::size_t h = 0; h < H; ++h) {
                 for (std::size_t q = 0; q < 2; ++q) {
                     e[h][q] += total[h][q];
-                    y[h][q] = keep8 * y[h][q] + weighted[h][q];
+                    y[h][q] = keepB * y[h][q] + weighted[h][q];
                 }
             }
         } else {
-            for (std::size_t j = 0; j < 8; ++j) direct(f + j * 8);
+            for (std::size_t j = 0; j < count; ++j) direct(f + j * 8);
+        }
+    };
+    // Segments that end where a 10 ms step ends (as levelsRun).
+    std::size_t phase = r.tickPhase;
+    std::size_t ticks = 0;
+    for (std::size_t start = 0; start < n;) {
+        const std::size_t left = r.tickLength - phase;
+        const std::size_t end = start + (n - start < left ? n - start : left);
+        std::size_t i = start;
+        for (; i + 16 <= end; i += 16) block(Frames<16>{}, frames + i * 8, i, r.keep16);
+        if (i + 8 <= end) {
+            block(Frames<8>{}, frames + i * 8, i, r.keep8);
+            i += 8;
+        }
+        if (i < end) {
+            V4f top[2] = {};
+            for (std::size_t k = i; k < end; ++k) {
+                for (std::size_t q = 0; q < 2; ++q) {
+                    V4f x;
+                    __builtin_memcpy(&x, frames + k * 8 + 4 * q, sizeof x);
+                    top[q] = __builtin_ia32_maxps(top[q], x * x);
+                }
+                direct(frames + k * 8);
+            }
+            candidate(top, i, end - i);
+        }
+        phase += end - start;
+        start = end;
+        if (phase == r.tickLength) {
+            phase = 0;
+            double* out = r.tickLevels + 8 * ticks++;
+            for (std::size_t l = 0; l < 8; ++l)
+                out[l] = l < 4 * H ? y[l / 4][l % 4 / 2][l % 2] : 0.0;
         }
     }
-    if (i < n) {
-        V4f bm[2] = {};
-        for (std::size_t k = i; k < n; ++k) {
-            magnitudes(frames + k * 8, bm);
-            direct(frames + k * 8);
-        }
-        candidate(bm, i, n - i);
-    }
+    *r.tickCount = ticks;
     for (std::size_t h = 0; h < H; ++h) {
         __builtin_memcpy(r.energy + 4 * h, e[h], sizeof e[h]);
         __builtin_memcpy(r.tw + 4 * h, y[h], sizeof y[h]);
         __builtin_memcpy(r.maxima + 4 * h, mx[h], sizeof mx[h]);
         __builtin_memcpy(r.minima + 4 * h, mn[h], sizeof mn[h]);
     }
-    __builtin_memcpy(r.magnitude, mag, sizeof mag);
+    for (std::size_t l = 0; l < 8; ++l) {
+        const float m = __builtin_sqrtf(peak2[l / 4][l % 4]);
+        r.magnitude[l] = r.magnitude[l] > m ? r.magnitude[l] : m;
+    }
 }
 
 inline void levelsNarrowEntry(const float* frames, std::size_t n, const LevelRun& r) {

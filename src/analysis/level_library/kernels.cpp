@@ -9,6 +9,7 @@ typedef double V4d __attribute__((vector_size(32)));
 typedef float V8f __attribute__((vector_size(32)));
 typedef float V4f __attribute__((vector_size(16)));
 typedef long long V4l __attribute__((vector_size(32)));
+typedef unsigned long long V4u __attribute__((vector_size(32)));
 typedef int V4i __attribute__((vector_size(16)));
 typedef int V8i __attribute__((vector_size(32)));
 typedef long long V2l __attribute__((vector_size(16)));
@@ -59,14 +60,19 @@ constexpr bool kIirBlocks = false;
 #undef ORV_NARROW_KERNELS
 const KernelTable kTable = {
     kTableName,
+    false,
     {iir2, iir4, iir6, iir8},
     {decimate2, decimate4, decimate6, decimate8},
+    {iirNarrowF2, iirNarrowF4, iirNarrowF6, iirNarrowF8},
     decimateNarrow,
     {lanesNarrowF1, lanesNarrowF2, lanesNarrowF3, lanesNarrowF4},
     {lanesNarrowD1, lanesNarrowD2, lanesNarrowD3, lanesNarrowD4},
+    {lanesPairNarrow1, lanesPairNarrow2, lanesPairNarrow3, lanesPairNarrow4},
     {zerosF1, zerosF2, zerosF3, zerosF4},
     {zerosD1, zerosD2, zerosD3, zerosD4},
     levelsNarrowEntry,
+    levelsSingle,
+    levelClasses,
 };
 #undef ORV_KERNEL_TARGET
 #undef ORV_BROADCAST_LOAD
@@ -113,25 +119,34 @@ constexpr bool kIirBlocks = true;
 #define ORV_BROADCAST_LOAD(out, p) ((out) = __builtin_ia32_vbroadcastsd256(p))
 #define ORV_BROADCAST_F(out, v, k) ((out) = __builtin_shuffle((v), V8i{} + static_cast<int>(k)))
 #define ORV_ALL_SET(v) (__builtin_ia32_movmskpd256(reinterpret_cast<V4d>(v)) == 0xf)
+#define ORV_ANY_SET_F(v) (__builtin_ia32_movmskps256(reinterpret_cast<V8f>(v)) != 0)
+#define ORV_SQRT_F(v) __builtin_ia32_sqrtps256(v)
 #define ORV_WIDEN(out, v) ((out) = __builtin_ia32_cvtps2pd256(v))
 #define ORV_NARROW(out, v) ((out) = __builtin_ia32_cvtpd2ps256(v))
 #endif
 #include "level_library/kernel_bodies.h"
 const KernelTable kTable = {
     kTableName,
+    true,
     {iir2, iir4, iir6, iir8},
     {decimate2, decimate4, decimate6, decimate8},
+    {iirF2, iirF4, iirF6, iirF8},
     decimateF,
     {lanesF1, lanesF2, lanesF3, lanesF4},
     {lanesD1, lanesD2, lanesD3, lanesD4},
+    {lanesPairF1, lanesPairF2, lanesPairF3, lanesPairF4},
     {zerosF1, zerosF2, zerosF3, zerosF4},
     {zerosD1, zerosD2, zerosD3, zerosD4},
     levels,
+    levelsSingle,
+    levelClasses,
 };
 #undef ORV_KERNEL_TARGET
 #undef ORV_BROADCAST_LOAD
 #undef ORV_BROADCAST_F
 #undef ORV_ALL_SET
+#undef ORV_ANY_SET_F
+#undef ORV_SQRT_F
 #undef ORV_WIDEN
 #undef ORV_NARROW
 #undef ORV_SELECT

@@ -49,15 +49,32 @@ double quickDb(double power, const LogTable& t) {
 
 LevelHistogram::LevelHistogram(float minDb, float maxDb)
     : firstClass_(static_cast<int>(std::lround(minDb * 10.0))),
-      counts_(static_cast<std::size_t>(std::lround(maxDb * 10.0) - firstClass_ + 1), 0U) {}
+      classCount_(static_cast<std::size_t>(std::lround(maxDb * 10.0) - firstClass_ + 1)) {}
 
 std::size_t LevelHistogram::classOf(float db) const {
     // Levels written with one decimal land exactly on their own class.
     // Clamped before the conversion: a float far out of range (or infinite) has no integer.
     const double tenths = std::nearbyint(static_cast<double>(db) * 10.0) - firstClass_;
     if (!(tenths > 0.0)) return 0;  // also NaN
-    const auto top = static_cast<double>(counts_.size() - 1);
-    return tenths >= top ? counts_.size() - 1 : static_cast<std::size_t>(tenths);
+    const auto top = static_cast<double>(classCount_ - 1);
+    return tenths >= top ? classCount_ - 1 : static_cast<std::size_t>(tenths);
+}
+
+void LevelHistogram::widen(std::size_t index, std::uint64_t by) {
+    // With room for the levels around (20 dB each way), so that the span rarely needs to grow
+    // again.
+    constexpr std::size_t kRoom = 200;
+    const std::size_t end = offset_ + counts_.size();
+    std::size_t from = counts_.empty() ? index : std::min(index, offset_);
+    std::size_t to = counts_.empty() ? index + 1 : std::max(index + 1, end);
+    from = from > kRoom ? from - kRoom : 0;
+    to = std::min(classCount_, to + kRoom);
+    std::vector<std::uint32_t> wider(to - from, 0U);
+    std::copy(counts_.begin(), counts_.end(),
+              wider.begin() + static_cast<std::ptrdiff_t>(offset_ - from));
+    counts_ = std::move(wider);
+    offset_ = from;
+    counts_[index - offset_] += static_cast<std::uint32_t>(by);
 }
 
 float LevelHistogram::levelOfClass(std::size_t index) const {
@@ -65,7 +82,7 @@ float LevelHistogram::levelOfClass(std::size_t index) const {
 }
 
 void LevelHistogram::add(float db) {
-    ++counts_[classOf(db)];
+    increment(classOf(db));
     if (count_ == 0) {
         min_ = max_ = db;
     } else {
@@ -75,24 +92,7 @@ void LevelHistogram::add(float db) {
     ++count_;
 }
 
-void LevelHistogram::addPower(double power) { addPowers(this, &power, nullptr, 1); }
-
-void LevelHistogram::addPowers(LevelHistogram* histograms, const double* powers, const bool* take,
-                               std::size_t n) {
-    // The levels first, independent of each other, then the counts.
-    constexpr std::size_t kBatch = 8;
-    const LogTable& table = logTable();
-    for (std::size_t start = 0; start < n; start += kBatch) {
-        const std::size_t m = std::min(kBatch, n - start);
-        double quick[kBatch];
-        for (std::size_t i = 0; i < m; ++i) quick[i] = quickDb(powers[start + i], table) * 10.0;
-        for (std::size_t i = 0; i < m; ++i) {
-            if (take == nullptr || take[start + i]) {
-                histograms[start + i].addPower(powers[start + i], quick[i]);
-            }
-        }
-    }
-}
+void LevelHistogram::addPower(double power) { addPower(power, quickDb(power, logTable()) * 10.0); }
 
 void LevelHistogram::addPower(double power, double quick) {
     // A level well inside its class (more than 1e-4 dB from an edge: far beyond the error of
@@ -102,13 +102,15 @@ void LevelHistogram::addPower(double power, double quick) {
     constexpr double kRound = 6755399441055744.0;  // 1.5 * 2^52: rounds to the nearest integer
     const double nearest = (quick + kRound) - kRound;
     std::size_t c = 0;
-    if (std::isnormal(power) && power > 0.0 && std::fabs(quick - nearest) < 0.5 - kMargin) {
+    constexpr double kSmallest = 0x1p-1022;  // the smallest normal and the largest double
+    constexpr double kLargest = 0x1.fffffffffffffp+1023;
+    if (power >= kSmallest && power <= kLargest && std::fabs(quick - nearest) < 0.5 - kMargin) {
         const double index = nearest - firstClass_;
-        c = index > 0.0 ? std::min(static_cast<std::size_t>(index), counts_.size() - 1) : 0;
+        c = index > 0.0 ? std::min(static_cast<std::size_t>(index), classCount_ - 1) : 0;
     } else {
         c = classOf(Dsp::powerToDb(power));
     }
-    ++counts_[c];
+    increment(c);
     ++count_;
 }
 
@@ -116,6 +118,16 @@ void LevelHistogram::reset() {
     std::fill(counts_.begin(), counts_.end(), 0U);
     count_ = 0;
     min_ = max_ = 0.0F;
+}
+
+void LevelHistogram::merge(const LevelHistogram& other) {
+    if (other.count_ == 0) return;
+    for (std::size_t i = 0; i < other.counts_.size(); ++i) {
+        if (other.counts_[i] != 0) increment(other.offset_ + i, other.counts_[i]);
+    }
+    min_ = count_ == 0 ? other.min_ : std::min(min_, other.min_);
+    max_ = count_ == 0 ? other.max_ : std::max(max_, other.max_);
+    count_ += other.count_;
 }
 
 float LevelHistogram::exceedanceLevel(double percent) const {
@@ -149,10 +161,10 @@ void LevelHistogram::exceedanceLevels(const float* percents, std::size_t n, floa
         // whose share of the entries is at most that.
         while (next < n && static_cast<double>(percents[order[next]]) * total <=
                                static_cast<double>(above) * 100.0) {
-            out[order[next++]] = levelOfClass(c);
+            out[order[next++]] = levelOfClass(offset_ + c);
         }
     }
-    while (next < n) out[order[next++]] = levelOfClass(lowest);  // n > 100, or NaN
+    while (next < n) out[order[next++]] = levelOfClass(offset_ + lowest);  // n > 100, or NaN
 }
 
 }  // namespace SlmLibrary

@@ -18,10 +18,22 @@ public:
     // logarithm. minimum() and maximum() are kept by add only: a histogram is fed by one of
     // the two.
     void addPower(double power);
-    // addPower(powers[i]) on histograms[i] for every i < n with take[i]: the levels of
-    // several histograms at once, which is faster than one after the other.
-    static void addPowers(LevelHistogram* histograms, const double* powers, const bool* take,
-                          std::size_t n);
+    // addPower, with the power's class already found: `tenths`, its level in tenths of a dB
+    // rounded to the nearest integer where the level lies clear of a class edge (more than
+    // 1e-4 dB, far beyond the error of the float rounding of powerToDb), NaN where the
+    // class is to be found the exact way (see KernelTable::levelClasses).
+    void addClass(double tenths, double power) {
+        if (tenths == tenths) {
+            const double index = tenths - firstClass_;
+            const auto top = static_cast<double>(classCount_ - 1);
+            increment(index > 0.0
+                          ? (index < top ? static_cast<std::size_t>(index) : classCount_ - 1)
+                          : 0);
+            ++count_;
+        } else {
+            addPower(power);
+        }
+    }
     void reset();
 
     std::uint64_t count() const { return count_; }
@@ -35,13 +47,36 @@ public:
     // Several at once in a single walk; `percents` in any order.
     void exceedanceLevels(const float* percents, std::size_t n, float* out) const;
 
+    // Adds the entries of `other` (same classes): the result is the histogram of both sets
+    // of entries, whatever the order of merging.
+    void merge(const LevelHistogram& other);
+    bool sameClasses(const LevelHistogram& other) const {
+        return firstClass_ == other.firstClass_ && classCount_ == other.classCount_;
+    }
+
 private:
     std::size_t classOf(float db) const;
-    // addPower, with quick the power's level in tenths of a dB (within 1e-8).
+    // addPower, with quick the power's level in tenths of a dB already known to within 1e-4
+    // (1e-5 dB); any value for a power that is not a normal positive number.
     void addPower(double power, double quick);
+    void increment(std::size_t index, std::uint64_t by = 1) {
+        if (index - offset_ < counts_.size()) {
+            counts_[index - offset_] += static_cast<std::uint32_t>(by);
+        } else {
+            widen(index, by);
+        }
+    }
+    // increment of a class outside the span so far (or of the first one).
+    void widen(std::size_t index, std::uint64_t by);
+
     float levelOfClass(std::size_t index) const;
 
-    int firstClass_;  // class index of the lowest class, in tenths of a dB
+    int firstClass_;          // class index of the lowest class, in tenths of a dB
+    std::size_t classCount_;  // classes from minDb to maxDb
+    // Counts of the classes offset_ .. offset_ + counts_.size() - 1: the span of the levels
+    // seen so far (a band's levels span tens of dB, the range hundreds), kept from one reset
+    // to the next.
+    std::size_t offset_ = 0;
     std::vector<std::uint32_t> counts_;
     std::uint64_t count_ = 0;
     float min_ = 0.0F;

@@ -116,8 +116,8 @@ struct OctaveFilter::Design {
     std::vector<std::size_t> laneOf;
 };
 
-const OctaveFilter::Design& OctaveFilter::design(Bank bank) {
-    auto make = [](Bank k) {
+const OctaveFilter::Design& OctaveFilter::design(Bank bank, bool singles) {
+    auto make = [](Bank k, bool alone) {
         Design d;
         const unsigned count = bandCount(k);
         // Anti-alias: pass band to 0.118 fs, stop band from 0.25 fs, designed at unit rate.
@@ -141,6 +141,21 @@ const OctaveFilter::Design& OctaveFilter::design(Bank bank) {
             for (unsigned band = 0; band < count; ++band) {
                 if (d.bandStage[band] == stage) members.push_back(band);
             }
+            if (alone && stage != kDoubleStage && members.size() <= 2) {
+                // One or two bands: each on its own.
+                for (const unsigned band : members) {
+                    Group group;
+                    group.stage = stage;
+                    group.rate = kSampleRate / std::pow(2.0, stage);
+                    group.width = 1;
+                    group.band.fill(-1);
+                    group.band[0] = static_cast<int>(band);
+                    d.groupOf[band] = d.groups.size();
+                    d.laneOf[band] = 0;
+                    d.groups.push_back(group);
+                }
+                continue;
+            }
             const std::size_t groups = (members.size() + kLaneWidth - 1) / kLaneWidth;
             for (std::size_t g = 0; g < groups; ++g) {
                 Group group;
@@ -160,9 +175,21 @@ const OctaveFilter::Design& OctaveFilter::design(Bank bank) {
         }
         return d;
     };
-    static const Design kFull = make(Bank::Full);
-    static const Design kThird = make(Bank::Third);
-    return bank == Bank::Full ? kFull : kThird;
+    // Each made at first use (a process uses one kernel table, so one of each pair).
+    if (bank == Bank::Full) {
+        if (singles) {
+            static const Design kFullSingles = make(Bank::Full, true);
+            return kFullSingles;
+        }
+        static const Design kFull = make(Bank::Full, false);
+        return kFull;
+    }
+    if (singles) {
+        static const Design kThirdSingles = make(Bank::Third, true);
+        return kThirdSingles;
+    }
+    static const Design kThird = make(Bank::Third, false);
+    return kThird;
 }
 
 const char* OctaveFilter::bandName(Bank bank, unsigned band) {
@@ -201,14 +228,47 @@ std::vector<double> OctaveFilter::maskBreakpoints(Bank bank) {
     return out;
 }
 
-OctaveFilter::OctaveFilter(Bank bank) : bank_(bank), design_(&design(bank)) {
+OctaveFilter::OctaveFilter(Bank bank) : bank_(bank), design_(&design(bank, kernels().singleBands)) {
     // The anti-alias filters decimate in single precision: their poles stay well inside the
     // unit circle, and the rounding noise stays near that of the float samples between the
     // stages. Copies share one set of block matrices.
     const SosCascade antiAlias(design_->antiAlias, SosCascade::Precision::Single);
     antiAlias_.assign(kStages - 1, antiAlias);
     zeros_.resize(kStages);
+    // The zeros of a stage whose bands run on their own: the fewest sections of a band.
+    std::array<unsigned, kStages> singleOrder{};
     for (const Group& g : design_->groups) {
+        if (g.width != 1) continue;
+        const auto sections =
+            static_cast<unsigned>(design_->bandSos[static_cast<std::size_t>(g.band[0])].size());
+        unsigned& order = singleOrder[g.stage];
+        order = order == 0 ? sections : std::min(order, sections);
+    }
+    for (const Group& g : design_->groups) {
+        if (g.width == 1) {
+            // The band's all-pole sections behind the stage's zeros, in single precision: the
+            // zeros, computed in double precision, take the signal far below the band down
+            // before any float rounding (a tone in the stop band reads as with the lanes).
+            const SosList& band = design_->bandSos[static_cast<std::size_t>(g.band[0])];
+            const unsigned order = singleOrder[g.stage];
+            if (band.size() > order + 1) {
+                throw std::logic_error("bands of a stage whose sections differ by more than one");
+            }
+            double gain = 1.0;
+            SosList poles;
+            for (const Sos& c : band) {
+                gain *= c.b0;
+                poles.push_back(Sos{1.0, 0.0, 0.0, c.a1, c.a2});
+            }
+            poles.back().b0 = gain;
+            if (band.size() > order) poles.back().b2 = -gain;  // the remaining (1 - z^-2)
+            single_.emplace_back(poles, SosCascade::Precision::Single);
+            lanesF_.emplace_back();
+            lanesD_.emplace_back();
+            if (zeros_[g.stage].zeros.order() == 0) zeros_[g.stage].zeros = BandZeros(order);
+            continue;
+        }
+        single_.emplace_back();
         std::vector<SosList> lanes(kLaneWidth);
         for (std::size_t l = 0; l < kLaneWidth; ++l) {
             if (g.band[l] >= 0) lanes[l] = design_->bandSos[static_cast<std::size_t>(g.band[l])];
@@ -233,6 +293,9 @@ OctaveFilter::OctaveFilter(Bank bank) : bank_(bank), design_(&design(bank)) {
     }
     for (unsigned s = 0; s < kStages; ++s) {
         StageZeros& z = zeros_[s];
+        if (singleOrder[s] != 0 && z.zeros.order() != singleOrder[s]) {
+            throw std::logic_error("the groups of a stage read different zero orders");
+        }
         if (s == kDoubleStage) {
             z.outD.resize(kChunk);
         } else {
@@ -241,6 +304,27 @@ OctaveFilter::OctaveFilter(Bank bank) : bank_(bank), design_(&design(bank)) {
     }
     stageBuffers_.resize(kStages);
     frames_.resize(kChunk * kLaneWidth);
+    framesNext_.resize(kChunk / 2 * kLaneWidth);
+    // Stages with one group of float lanes each whose lanes can run together: in pairs.
+    pairs_.fill(kNoGroup);
+    auto onlyGroup = [&](unsigned s) {
+        std::size_t found = kNoGroup;
+        for (std::size_t g = 0; g < design_->groups.size(); ++g) {
+            if (design_->groups[g].stage != s) continue;
+            if (found != kNoGroup || design_->groups[g].width == 1) return kNoGroup;
+            found = g;
+        }
+        return found;
+    };
+    for (unsigned s = 0; s + 1 < kDoubleStage; ++s) {
+        const std::size_t g = onlyGroup(s);
+        const std::size_t gNext = onlyGroup(s + 1);
+        if (g != kNoGroup && gNext != kNoGroup && lanesF_[g].pairsWith(lanesF_[gNext])) {
+            pairs_[s] = g;
+            pairs_[s + 1] = gNext;
+            ++s;
+        }
+    }
 }
 
 OctaveFilter::~OctaveFilter() = default;
@@ -250,6 +334,13 @@ OctaveFilter& OctaveFilter::operator=(OctaveFilter&&) noexcept = default;
 const std::vector<OctaveFilter::Group>& OctaveFilter::groups() const { return design_->groups; }
 std::size_t OctaveFilter::groupOf(unsigned band) const { return design_->groupOf.at(band); }
 std::size_t OctaveFilter::laneOf(unsigned band) const { return design_->laneOf.at(band); }
+
+double OctaveFilter::gain(std::size_t group, std::size_t lane) const {
+    const Group& g = design_->groups.at(group);
+    if (g.width == 1) return 1.0;
+    return g.stage == kDoubleStage ? lanesD_[group].gain(lane)
+                                   : static_cast<double>(lanesF_[group].gain(lane));
+}
 
 double OctaveFilter::settleSeconds(unsigned band, double decayDb) const {
     const unsigned stage = design_->bandStage.at(band);
@@ -274,38 +365,77 @@ void OctaveFilter::reset() {
     for (SosCascade& a : antiAlias_) a.reset();
     for (SosLanes<float>& l : lanesF_) l.reset();
     for (SosLanes<double>& l : lanesD_) l.reset();
+    for (SosCascade& c : single_) c.reset();
     for (StageZeros& z : zeros_) z.zeros.reset();
 }
 
 void OctaveFilter::process(const float* in, std::size_t n, Sink& sink) {
-    const float* stageIn = in;
-    std::size_t count = n;
+    // The signal of every stage first (each decimation needs only the stage above), so that
+    // the bands of two stages can run at once.
+    std::array<const float*, kStages> stageIn{};
+    std::array<std::size_t, kStages> count{};
+    stageIn[0] = in;
+    count[0] = n;
+    for (unsigned s = 0; s + 1 < kStages; ++s) {
+        std::vector<float>& next = stageBuffers_[s + 1];
+        if (next.size() < count[s] / 2 + 1) next.resize(count[s] / 2 + 1);
+        count[s + 1] =
+            count[s] > 0 ? antiAlias_[s].processDecimate(stageIn[s], count[s], next.data()) : 0;
+        stageIn[s + 1] = next.data();
+    }
+    for (unsigned s = 0; s < kStages;) {
+        if (pairs_[s] == kNoGroup) {
+            processStage(s, stageIn[s], count[s], sink);
+            ++s;
+        } else {
+            processPair(s, stageIn[s], count[s], stageIn[s + 1], count[s + 1], sink);
+            s += 2;
+        }
+    }
+}
+
+void OctaveFilter::processStage(unsigned s, const float* in, std::size_t count, Sink& sink) {
     const std::vector<Group>& groups = design_->groups;
-    for (unsigned s = 0; s < kStages && count > 0; ++s) {
-        StageZeros& z = zeros_[s];
-        for (std::size_t pos = 0; pos < count; pos += kChunk) {
-            const std::size_t m = std::min(kChunk, count - pos);
-            if (s == kDoubleStage) {
-                z.zeros.process(stageIn + pos, m, z.outD.data());
+    StageZeros& z = zeros_[s];
+    for (std::size_t pos = 0; pos < count; pos += kChunk) {
+        const std::size_t m = std::min(kChunk, count - pos);
+        if (s == kDoubleStage) {
+            z.zeros.process(in + pos, m, z.outD.data());
+        } else {
+            z.zeros.process(in + pos, m, z.outF.data());
+        }
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            if (groups[g].stage != s) continue;
+            if (groups[g].width == 1) {
+                single_[g].process(z.outF.data(), frames_.data(), m);
+            } else if (s == kDoubleStage) {
+                lanesD_[g].process(z.outD.data(), m, frames_.data());
             } else {
-                z.zeros.process(stageIn + pos, m, z.outF.data());
+                lanesF_[g].process(z.outF.data(), m, frames_.data());
             }
-            for (std::size_t g = 0; g < groups.size(); ++g) {
-                if (groups[g].stage != s) continue;
-                if (s == kDoubleStage) {
-                    lanesD_[g].process(z.outD.data(), m, frames_.data());
-                } else {
-                    lanesF_[g].process(z.outF.data(), m, frames_.data());
-                }
-                sink.onBands(g, frames_.data(), m);
-            }
+            sink.onBands(g, frames_.data(), m);
         }
-        if (s + 1 < kStages) {
-            std::vector<float>& next = stageBuffers_[s + 1];
-            if (next.size() < count / 2 + 1) next.resize(count / 2 + 1);
-            count = antiAlias_[s].processDecimate(stageIn, count, next.data());
-            stageIn = next.data();
-        }
+    }
+}
+
+void OctaveFilter::processPair(unsigned s, const float* in, std::size_t count, const float* inNext,
+                               std::size_t countNext, Sink& sink) {
+    // Stage s + 1 runs at half the rate: chunks of half the length keep the two in step.
+    const std::size_t g = pairs_[s];
+    const std::size_t gNext = pairs_[s + 1];
+    StageZeros& z = zeros_[s];
+    StageZeros& zNext = zeros_[s + 1];
+    for (std::size_t pos = 0, posNext = 0; pos < count || posNext < countNext;) {
+        const std::size_t m = std::min(kChunk, count - pos);
+        const std::size_t mNext = std::min(kChunk / 2, countNext - posNext);
+        z.zeros.process(in + pos, m, z.outF.data());
+        zNext.zeros.process(inNext + posNext, mNext, zNext.outF.data());
+        lanesF_[g].processWith(lanesF_[gNext], z.outF.data(), m, frames_.data(), zNext.outF.data(),
+                               mNext, framesNext_.data());
+        if (m > 0) sink.onBands(g, frames_.data(), m);
+        if (mNext > 0) sink.onBands(gNext, framesNext_.data(), mNext);
+        pos += m;
+        posNext += mNext;
     }
 }
 
@@ -348,16 +478,22 @@ public:
           start_(inputStart),
           sums_(OctaveFilter::bandCount(bank.bank()), 0.0),
           counts_(sums_.size(), 0),
-          seen_(bank.groups().size(), 0) {}
+          seen_(bank.groups().size(), 0) {
+        for (std::size_t g = 0; g < bank.groups().size(); ++g) {
+            for (std::size_t l = 0; l < bank.groups()[g].width; ++l) {
+                gains_[g][l] = bank.gain(g, l);
+            }
+        }
+    }
     void onBands(std::size_t group, const float* frames, std::size_t count) override {
         const OctaveFilter::Group& g = bank_.groups()[group];
         const std::size_t factor = std::size_t{1} << g.stage;
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t inputIndex = (seen_[group] + i + 1) * factor;
             if (inputIndex <= start_) continue;
-            for (std::size_t l = 0; l < kLaneWidth; ++l) {
+            for (std::size_t l = 0; l < g.width; ++l) {
                 if (g.band[l] < 0) continue;
-                const double v = frames[i * kLaneWidth + l];
+                const double v = frames[i * g.width + l] * gains_[group][l];
                 sums_[static_cast<std::size_t>(g.band[l])] += v * v;
                 ++counts_[static_cast<std::size_t>(g.band[l])];
             }
@@ -374,6 +510,8 @@ private:
     std::vector<double> sums_;
     std::vector<std::size_t> counts_;
     std::vector<std::size_t> seen_;
+    std::vector<std::array<double, kLaneWidth>> gains_ =
+        std::vector<std::array<double, kLaneWidth>>(bank_.groups().size());
 };
 
 }  // namespace

@@ -16,7 +16,9 @@
 // every class 1 stop-band limit. The anti-alias filters and the bands at 48000..3000 Hz run
 // in single precision (their rounding noise stays more than 150 dB below a tone), the bands
 // of the 1500 Hz stage in double precision; bands of a stage are computed side by side as
-// lanes.
+// lanes, or, where a stage has only one or two (octaves above 355 Hz) and the processor has
+// the AVX2 kernels, each on its own behind the same zeros, as a cascade that computes sixteen
+// samples a step.
 //
 // Band outputs come at their stage rate: 48000 / 2^s, s = 0..5.
 #pragma once
@@ -63,13 +65,16 @@ public:
     // stop band).
     static std::vector<double> maskBreakpoints(Bank bank);
 
-    // Lanes of one stage computed together.
+    // Lanes of one stage computed together: kLaneWidth lanes side by side, or a band on its
+    // own (width 1: a stage with one or two bands, whose lanes would stand mostly idle).
     struct Group {
         unsigned stage = 0;
         double rate = kSampleRate;
+        std::size_t width = kLaneWidth;      // floats per frame
         std::array<int, kLaneWidth> band{};  // band index per lane, -1 for an unused lane
     };
-    // Receives the band outputs of a group: count frames of kLaneWidth floats.
+    // Receives the band outputs of a group: count frames of `width` floats, lane l of each
+    // still to be multiplied by gain(group, l).
     class Sink {
     public:
         virtual ~Sink() = default;
@@ -86,6 +91,8 @@ public:
     // Group and lane of a band.
     std::size_t groupOf(unsigned band) const;
     std::size_t laneOf(unsigned band) const;
+    // The factor from a lane's output (Sink) to its band signal.
+    double gain(std::size_t group, std::size_t lane) const;
     // Time (s) after which the transient of a switched-on input has decayed by decayDb in
     // the band (slowest pole of the anti-alias stages and the band filter).
     double settleSeconds(unsigned band, double decayDb) const;
@@ -105,7 +112,8 @@ public:
 
 private:
     struct Design;
-    static const Design& design(Bank bank);
+    // singles: bands of a stage with one or two run on their own (KernelTable::singleBands).
+    static const Design& design(Bank bank, bool singles);
 
     // The zeros of a stage's bands (BandZeros of the order its lanes read) and their output
     // for one chunk.
@@ -120,9 +128,19 @@ private:
     std::vector<SosCascade> antiAlias_;     // one per stage transition
     std::vector<SosLanes<float>> lanesF_;   // per group (float stages)
     std::vector<SosLanes<double>> lanesD_;  // per group (double stage)
+    std::vector<SosCascade> single_;        // per group (a band on its own: all-pole sections)
     std::vector<StageZeros> zeros_;         // per stage
     std::vector<std::vector<float>> stageBuffers_;
     std::vector<float> frames_;
+    std::vector<float> framesNext_;  // of the second stage of a pair
+    // Stages whose one group of lanes runs together with the next or previous stage's (see
+    // SosLanes::processWith): the group, kNoGroup for stages that run alone.
+    static constexpr std::size_t kNoGroup = ~std::size_t{0};
+    std::array<std::size_t, kStages> pairs_{};
+
+    void processStage(unsigned s, const float* in, std::size_t count, Sink& sink);
+    void processPair(unsigned s, const float* in, std::size_t count, const float* inNext,
+                     std::size_t countNext, Sink& sink);
 };
 
 }  // namespace SlmLibrary

@@ -18,6 +18,9 @@ namespace {
 constexpr double kRate = 48000.0;
 constexpr double kSettleDb = 40.0;  // filter transient left: 1 % in amplitude, < 0.1 dB
 constexpr std::size_t kDecimationGrid = std::size_t{1} << (OctaveFilter::kStages - 1);
+// Audio goes through the meter in pieces of at most 100 ms (a whole number of 10 ms steps of
+// every band's statistics): the buffers between the stages stay in the processor's caches.
+constexpr std::size_t kPiece = 4800;
 
 // Subnormal numbers in decaying filter states after silence cost a hundred times the
 // normal time on x86; flush them to zero while this meter processes, and restore the
@@ -109,12 +112,17 @@ SosList auxDesign(unsigned type, const float corners[2], double fs) {
 }  // namespace
 
 struct Slm::Bank {
-    // Hands the bank's lane groups to their statistics.
+    // Hands the bank's groups to their statistics.
     struct Forward : OctaveFilter::Sink {
-        std::vector<BandLevels<kLaneWidth>>* levels = nullptr;
+        Bank* bank = nullptr;
         bool entering = false;
         void onBands(std::size_t group, const float* frames, std::size_t count) override {
-            (*levels)[group].process(frames, count, entering);
+            const std::size_t index = bank->slot[group];
+            if (bank->filter.groups()[group].width == 1) {
+                bank->single[index].process(frames, count, entering);
+            } else {
+                bank->levels[index].process(frames, count, entering);
+            }
         }
     };
 
@@ -128,9 +136,17 @@ struct Slm::Bank {
     FWeight weight;
     unsigned tw = 0;
     unsigned fw = 0;
-    std::vector<BandLevels<kLaneWidth>> levels;  // per lane group
+    std::vector<BandLevels<kLaneWidth>> levels;  // per group of lanes
+    std::vector<BandLevels<1>> single;           // per band on its own
+    std::vector<std::size_t> slot;               // per group: its index in levels or single
     std::vector<double> settle;                  // warm-up per band, seconds
     Forward sink;
+
+    template <typename F>
+    void forEachLevels(F f) {
+        for (BandLevels<kLaneWidth>& l : levels) f(l);
+        for (BandLevels<1>& l : single) f(l);
+    }
 };
 
 struct Slm::Aux {
@@ -147,8 +163,7 @@ Slm::Slm(double sampleRate, unsigned channels, std::size_t maxBlock)
     checkRate(sampleRate);
     if (channels != 1) throw std::invalid_argument("the level meter takes one channel");
     if (maxBlock == 0) throw std::invalid_argument("the level meter needs a block size");
-    weighted_.resize(maxBlock_);
-    auxBuffer_.resize(maxBlock_);
+    weighted_.resize(std::min(maxBlock_, kPiece));
 }
 
 Slm::~Slm() = default;
@@ -186,9 +201,10 @@ void Slm::initBank(OctaveFilter::Bank kind, unsigned tw, unsigned fw, unsigned f
         bank->settle[b] = weightSettle + bank->filter.settleSeconds(b, kSettleDb);
         if (tw != TWeight::N) bank->settle[b] += primeSeconds(tw, fm);
     }
-    for (const OctaveFilter::Group& g : bank->filter.groups()) {
+    for (std::size_t group = 0; group < bank->filter.groups().size(); ++group) {
+        const OctaveFilter::Group& g = bank->filter.groups()[group];
         std::array<BandLevels<kLaneWidth>::LaneSetup, kLaneWidth> lanes{};
-        for (std::size_t l = 0; l < kLaneWidth; ++l) {
+        for (std::size_t l = 0; l < g.width; ++l) {
             if (g.band[l] < 0) continue;
             const auto b = static_cast<unsigned>(g.band[l]);
             lanes[l].active = b >= first && b <= last;
@@ -197,10 +213,18 @@ void Slm::initBank(OctaveFilter::Bank kind, unsigned tw, unsigned fw, unsigned f
             lanes[l].settleSeconds = bank->settle[b] - lanes[l].primeSeconds;
             const double upperEdge = fm * std::pow(10.0, 0.15 / OctaveFilter::bandsPerOctave(kind));
             lanes[l].interpolatePeak = upperEdge <= 0.25 * g.rate;
+            lanes[l].upperEdge = upperEdge;
+            lanes[l].gain = bank->filter.gain(group, l);
         }
-        bank->levels.emplace_back(tw, g.rate, kRate, lanes);
+        if (g.width == 1) {
+            bank->slot.push_back(bank->single.size());
+            bank->single.emplace_back(tw, g.rate, kRate, std::array{lanes[0]});
+        } else {
+            bank->slot.push_back(bank->levels.size());
+            bank->levels.emplace_back(tw, g.rate, kRate, lanes);
+        }
     }
-    bank->sink.levels = &bank->levels;
+    bank->sink.bank = bank.get();
     bank_ = std::move(bank);
     first_ = first;
     last_ = last;
@@ -228,6 +252,7 @@ void Slm::initAuxCh(unsigned filterType, const float corners[2], unsigned tw, un
         FWeight::settleSeconds(fw, kRate, kSettleDb) + design::settleSeconds(sos, kRate, kSettleDb);
     aux->settle = lane[0].settleSeconds + lane[0].primeSeconds;
     aux->levels = BandLevels<1>(tw, kRate, kRate, lane);
+    auxBuffer_.resize(weighted_.size());
     aux_ = std::move(aux);
     resetAll();
 }
@@ -244,7 +269,7 @@ void Slm::resetAll() {
     if (bank_) {
         bank_->filter.reset();
         bank_->weight.reset();
-        for (BandLevels<kLaneWidth>& l : bank_->levels) l.reset();
+        bank_->forEachLevels([](auto& l) { l.reset(); });
     }
     if (aux_) {
         aux_->weight.reset();
@@ -256,9 +281,7 @@ void Slm::resetAll() {
 }
 
 void Slm::resetStatistics() {
-    if (bank_) {
-        for (BandLevels<kLaneWidth>& l : bank_->levels) l.resetStatistics();
-    }
+    if (bank_) bank_->forEachLevels([](auto& l) { l.resetStatistics(); });
     if (aux_) aux_->levels.resetStatistics();
 }
 
@@ -289,23 +312,22 @@ void Slm::addSamples(const float* data, std::size_t n, std::size_t /*unused*/,
     const FlushDenormals flush;
     started_ = true;
     if (leqSamples != 0) {
-        if (bank_) {
-            for (BandLevels<kLaneWidth>& l : bank_->levels) l.beginCall();
-        }
+        if (bank_) bank_->forEachLevels([](auto& l) { l.beginCall(); });
         if (aux_) aux_->levels.beginCall();
     }
     processChunk(data, n, true);
+    if (bank_) bank_->forEachLevels([](auto& l) { l.flush(); });
+    if (aux_) aux_->levels.flush();
     if (leqSamples != 0) {
-        if (bank_) {
-            for (BandLevels<kLaneWidth>& l : bank_->levels) l.endCall();
-        }
+        if (bank_) bank_->forEachLevels([](auto& l) { l.endCall(); });
         if (aux_) aux_->levels.endCall();
     }
 }
 
 void Slm::processChunk(const float* data, std::size_t n, bool entering) {
-    for (std::size_t pos = 0; pos < n; pos += maxBlock_) {
-        const std::size_t m = std::min(maxBlock_, n - pos);
+    const std::size_t piece = weighted_.size();
+    for (std::size_t pos = 0; pos < n; pos += piece) {
+        const std::size_t m = std::min(piece, n - pos);
         const float* x = data + pos;
         if (bank_) {
             bank_->weight.Process(x, weighted_.data(), m);
@@ -325,36 +347,36 @@ void Slm::processChunk(const float* data, std::size_t n, bool entering) {
 }
 
 template <std::size_t W>
-void Slm::readStatistics(const BandLevels<W>& levels, std::size_t lane, float* leq, float* lmin,
-                         float* lmax, float* out, float* lpeak, std::uint64_t* levelCount,
-                         double* seconds) const {
-    if (leq != nullptr) *leq = Dsp::powerToDb(levels.leqPower(lane));
-    double lo = 0.0;
-    double hi = 0.0;
-    const bool any = levels.extremes(lane, lo, hi);
-    if (lmin != nullptr) *lmin = any ? Dsp::powerToDb(lo) : 0.0F;
-    if (lmax != nullptr) *lmax = any ? Dsp::powerToDb(hi) : 0.0F;
-    if (out != nullptr) levels.percentiles(lane, percents_, out);
-    if (lpeak != nullptr) {
-        const double p = levels.peak(lane);
-        *lpeak = Dsp::powerToDb(p * p);
-    }
-    if (levelCount != nullptr) *levelCount = levels.levelCount(lane);
-    if (seconds != nullptr) *seconds = levels.seconds();
+ChannelStatistics Slm::statisticsOf(const BandLevels<W>& levels, std::size_t lane) {
+    double minPower = 0.0;
+    double maxPower = 0.0;
+    const bool any = levels.extremes(lane, minPower, maxPower);
+    return ChannelStatistics(levels.rate(), levels.energy(lane), levels.samples(), any, minPower,
+                             maxPower, levels.peak(lane), levels.histogram(lane));
 }
 
 bool Slm::getStatistics(unsigned band, float* leq, float* lmin, float* lmax, float* levels,
                         float* lpeak, std::uint64_t* levelCount, double* seconds) const {
     if (!bank_ || band < first_ || band > last_) return false;
-    readStatistics(bank_->levels[bank_->filter.groupOf(band)], bank_->filter.laneOf(band), leq,
-                   lmin, lmax, levels, lpeak, levelCount, seconds);
+    statistics(band).read(percents_, leq, lmin, lmax, levels, lpeak, levelCount, seconds);
     return true;
+}
+
+ChannelStatistics Slm::statistics(unsigned band) const {
+    if (!bank_ || band < first_ || band > last_) return {};
+    const std::size_t group = bank_->filter.groupOf(band);
+    const std::size_t slot = bank_->slot[group];
+    if (bank_->filter.groups()[group].width == 1) return statisticsOf(bank_->single[slot], 0);
+    return statisticsOf(bank_->levels[slot], bank_->filter.laneOf(band));
 }
 
 const std::vector<Leq>& Slm::getShortLeq(unsigned band) const {
     static const std::vector<Leq> kNone;
     if (!bank_ || band < first_ || band > last_) return kNone;
-    return bank_->levels[bank_->filter.groupOf(band)].shortLeqs(bank_->filter.laneOf(band));
+    const std::size_t group = bank_->filter.groupOf(band);
+    const std::size_t slot = bank_->slot[group];
+    if (bank_->filter.groups()[group].width == 1) return bank_->single[slot].shortLeqs(0);
+    return bank_->levels[slot].shortLeqs(bank_->filter.laneOf(band));
 }
 
 double Slm::settlingSeconds(unsigned band) const {
@@ -365,8 +387,12 @@ double Slm::settlingSeconds(unsigned band) const {
 bool Slm::getAuxStatistics(float* leq, float* lmin, float* lmax, float* levels, float* lpeak,
                            std::uint64_t* levelCount, double* seconds) const {
     if (!aux_) return false;
-    readStatistics(aux_->levels, 0, leq, lmin, lmax, levels, lpeak, levelCount, seconds);
+    auxStatistics().read(percents_, leq, lmin, lmax, levels, lpeak, levelCount, seconds);
     return true;
+}
+
+ChannelStatistics Slm::auxStatistics() const {
+    return aux_ ? statisticsOf(aux_->levels, 0) : ChannelStatistics();
 }
 
 const std::vector<Leq>& Slm::getAuxShortLeq() const {

@@ -12,6 +12,7 @@
 //   slm.addSamples(block, n, n / 10, n);   // repeatedly, n <= 48000
 //   slm.getStatistics(band, &leq, &lmin, &lmax, levels, &lpeak, nullptr, nullptr);
 //   slm.getAuxStatistics(&leq, &lmin, &lmax, levels, &lpeak, nullptr, nullptr);
+//   ChannelStatistics piece = slm.statistics(band);   // or auxStatistics(): see below
 //
 // Channels. The bank's bands are addressed by their band index (ThirdOctaveBandEnum
 // 0..35 or FullOctaveBandEnum 0..11, low to high, as in the name tables); the filtered
@@ -40,6 +41,12 @@
 // that lies below a quarter of its rate: all but the bands computed at 48000 Hz above
 // 11 kHz (third octaves 12.5, 16, 20 kHz; octave 16 kHz). Those and the filtered channel take
 // the largest sample at 48000 Hz, as a meter sampling at that rate does.
+//
+// Statistics as values. statistics(band) and auxStatistics() give a channel's statistics as
+// a ChannelStatistics (channel_statistics.h), which merges with those of other stretches of
+// the same channel: a long block analysed as pieces (each piece its own meter with the
+// pre-roll described below, on any thread) reads as the merge of its pieces, in the order of
+// the audio, within 0.001 dB of one analysis of the block.
 //
 // Start-up. Each channel has a warm-up (band_levels.h): its filters first settle (40 dB
 // decay of the slowest pole on the way: frequency weighting, anti-alias stages, band
@@ -75,6 +82,7 @@
 #include <vector>
 
 #include "level_library/band_levels.h"
+#include "level_library/channel_statistics.h"
 #include "level_library/fweight.h"
 #include "level_library/ipp_buffer.h"
 #include "level_library/leq.h"
@@ -157,6 +165,10 @@ public:
                        float* lpeak, std::uint64_t* levelCount, double* seconds) const;
     // Empty for a band that is not set up.
     const std::vector<Leq>& getShortLeq(unsigned band) const;
+    // The statistics of band `band` as a value that merges with those of other stretches of
+    // audio (channel_statistics.h): read, they give getStatistics. No audio for a band that
+    // is not set up.
+    ChannelStatistics statistics(unsigned band) const;
     // Warm-up time of a band (filters settling plus priming), seconds.
     double settlingSeconds(unsigned band) const;
 
@@ -165,6 +177,7 @@ public:
     bool getAuxStatistics(float* leq, float* lmin, float* lmax, float* levels, float* lpeak,
                           std::uint64_t* levelCount, double* seconds) const;
     const std::vector<Leq>& getAuxShortLeq() const;
+    ChannelStatistics auxStatistics() const;
     double auxSettlingSeconds() const;
 
 private:
@@ -175,9 +188,7 @@ private:
                   double sampleRate, unsigned reserved);
     void processChunk(const float* data, std::size_t n, bool entering);
     template <std::size_t W>
-    void readStatistics(const BandLevels<W>& levels, std::size_t lane, float* leq, float* lmin,
-                        float* lmax, float* out, float* lpeak, std::uint64_t* levelCount,
-                        double* seconds) const;
+    static ChannelStatistics statisticsOf(const BandLevels<W>& levels, std::size_t lane);
 
     double fs_;
     std::size_t maxBlock_;

@@ -58,13 +58,15 @@ IirBlockPlan makeIirBlockPlan(const SosList& sos) {
     };
     single(plan.p, plan.pf);
     single(plan.q, plan.qf);
+    single(plan.o, plan.of);
+    single(plan.t, plan.tf);
     single(plan.od, plan.odf);
     single(plan.td, plan.tdf);
     return plan;
 }
 
-SosCascade::SosCascade(const SosList& sos, Precision decimation)
-    : sections_(sos.size()), single_(decimation == Precision::Single) {
+SosCascade::SosCascade(const SosList& sos, Precision precision)
+    : sections_(sos.size()), single_(precision == Precision::Single) {
     if (sos.size() > 4) throw std::invalid_argument("a cascade has at most four sections");
     if (!sos.empty()) plan_ = std::make_shared<const IirBlockPlan>(makeIirBlockPlan(sos));
 }
@@ -120,6 +122,10 @@ std::size_t SosCascade::run(Kernel<S> kernel, std::array<S, IirBlockPlan::kMaxOr
 void SosCascade::process(const float* in, float* out, std::size_t n) {
     if (sections_ == 0) {
         if (out != in) std::copy(in, in + n, out);
+        return;
+    }
+    if (single_) {
+        run<false>(kernels().iirF[sections_ - 1], stateF_, in, n, out);
         return;
     }
     run<false>(kernels().iir[sections_ - 1], state_, in, n, out);
@@ -250,6 +256,32 @@ void SosLanes<T>::process(const T* u, std::size_t n, float* out) {
         k.lanesD[sections_ - 1](u, n, out, coef_.data(), gain_.data(),
                                 extra_ ? zero_.data() : nullptr, state_.data());
     }
+}
+
+template <typename T>
+bool SosLanes<T>::pairsWith(const SosLanes& other) const {
+    return std::is_same_v<T, float> && sections_ > 0 && sections_ == other.sections_ && !extra_ &&
+           !other.extra_;
+}
+
+template <typename T>
+void SosLanes<T>::processWith(SosLanes& other, const T* u, std::size_t n, float* out,
+                              const T* uOther, std::size_t nOther, float* outOther) {
+    if constexpr (std::is_same_v<T, float>) {
+        if (pairsWith(other)) {
+            const LaneRun a{u, n, out, coef_.data(), gain_.data(), state_.data()};
+            const LaneRun b{uOther,
+                            nOther,
+                            outOther,
+                            other.coef_.data(),
+                            other.gain_.data(),
+                            other.state_.data()};
+            kernels().lanesPairF[sections_ - 1](a, b);
+            return;
+        }
+    }
+    process(u, n, out);
+    other.process(uOther, nOther, outOther);
 }
 
 template class SosLanes<float>;

@@ -19,25 +19,25 @@ namespace SlmLibrary {
 IirBlockPlan makeIirBlockPlan(const SosList& sos);
 
 // One signal through a cascade of up to four sections, double precision (used where poles
-// sit close to z = 1 at the full rate: frequency weighting, filtered channel), or for
-// decimation in single precision (anti-alias filters). The cascade runs in blocks of sixteen
-// samples counted from reset: each block is one state-space step (the state of the
-// sections' transposed direct form II at the block start, times fixed matrices, plus the
-// block's inputs times fixed matrices, computed once from the sections), which turns a chain
-// of dependent multiply-adds per sample into independent vector operations. The outputs of
-// a block that a call leaves unfinished come from the same step with its missing inputs
-// zero (they do not reach earlier outputs), and the block is finished by the next call:
-// results do not depend on how the signal is cut into calls.
+// sit close to z = 1 at the full rate: frequency weighting, filtered channel), or single
+// precision (anti-alias filters, band filters that run on their own). The cascade runs in
+// blocks of sixteen samples counted from reset: each block is one state-space step (the
+// state of the sections' transposed direct form II at the block start, times fixed
+// matrices, plus the block's inputs times fixed matrices, computed once from the sections),
+// which turns a chain of dependent multiply-adds per sample into independent vector
+// operations. The outputs of a block that a call leaves unfinished come from the same step
+// with its missing inputs zero (they do not reach earlier outputs), and the block is
+// finished by the next call: results do not depend on how the signal is cut into calls.
 class SosCascade {
 public:
     enum class Precision { Double, Single };
 
     SosCascade() = default;
-    // decimation: the precision of processDecimate. Single (state and block matrices in
-    // float) suits filters whose poles stay well inside the unit circle, such as the
-    // anti-alias filters of the octave bank: their rounding noise stays near that of the
-    // float samples themselves. Throws std::invalid_argument for more than four sections.
-    explicit SosCascade(const SosList& sos, Precision decimation = Precision::Double);
+    // Single (state and block matrices in float) suits filters whose poles stay well inside
+    // the unit circle, such as the anti-alias filters of the octave bank: their rounding noise
+    // stays near that of the float samples themselves. Throws std::invalid_argument for more
+    // than four sections.
+    explicit SosCascade(const SosList& sos, Precision precision = Precision::Double);
 
     void reset();
     // in and out may be the same array.
@@ -88,7 +88,8 @@ private:
 // Up to kLaneWidth band-pass filters fed with the same signal, run side by side: each lane
 // is one band. A band-pass of n sections has the zeros (1 - z^-2)^n, which BandZeros applies
 // once for every lane: the lanes then run all-pole sections (two multiply-adds per section
-// and sample, one of them on the recursion) and their gain. Lanes with fewer sections than
+// and sample, one of them on the recursion); their gains are left to the caller, who can
+// apply them to sums of many samples. Lanes with fewer sections than
 // others get pass-through sections. The input holds the zeros of the lanes with the fewest
 // sections; lanes with one section more apply their last (1 - z^-2) themselves, to the input
 // of their last section (the bands next to a stage's Nyquist frequency, where that pair
@@ -111,8 +112,17 @@ public:
     // The zero order of the input (the fewest sections of a lane).
     unsigned order() const { return order_; }
     // u: the band signal through BandZeros of order(); out receives n frames of kLaneWidth
-    // floats (lane-interleaved).
+    // floats (lane-interleaved), each lane's output before its gain (unused lanes read 0).
     void process(const T* u, std::size_t n, float* out);
+    // The gain lane l's output is still to be multiplied by (0 for an unused lane).
+    T gain(std::size_t lane) const { return gain_[lane]; }
+    // True when process of this group and `other` can run at once (processWith): float lanes
+    // with the same number of sections and no extra zeros.
+    bool pairsWith(const SosLanes& other) const;
+    // process of this group (u, n, out) and of `other` (uOther, nOther, outOther), at once
+    // where pairsWith allows, else one after the other; the same results either way.
+    void processWith(SosLanes& other, const T* u, std::size_t n, float* out, const T* uOther,
+                     std::size_t nOther, float* outOther);
     std::size_t sections() const { return sections_; }
 
 private:
