@@ -204,7 +204,10 @@ TEST_F(Waves, RecordingsFollowTheirPartsSampleBySample) {
     EXPECT_NE(printed_.find("20200917_083002_001.wav - 2020-09-17 08:30:10.500 -> "
                             "2020-09-17 08:30:11.500\r\n"),
               std::string::npos);
-    EXPECT_NE(printed_.find("ERR: data.000/20200917_083020_001.wav follows an unusable part of "
+    // The bad file is named, and so is the part after it.
+    EXPECT_NE(printed_.find("ERR: data.000/20200917_083020.wav skipped - the records of its time "
+                            "take no audio\r\n"
+                            "ERR: data.000/20200917_083020_001.wav follows an unusable part of "
                             "its recording - skipped\r\n"),
               std::string::npos);
     EXPECT_EQ(printed_.find("Raw Data Disabled"), std::string::npos);

@@ -46,7 +46,7 @@ protected:
         const std::string dir = writeSession(dir_ / ("sessions/" + name), layout);
         // The audio starts with the first record's period.
         const std::size_t second = (firstSlot - 1) / 10;
-        char wave[32];
+        char wave[64];  // room for any two numbers: -Wformat-truncation at -O1
         std::snprintf(wave, sizeof wave, "20200917_08%02zu%02zu.wav", second / 60, second % 60);
         writeWaveFile(dir + "/data.000/" + wave, audio);
     }
