@@ -55,19 +55,16 @@ unsigned SessionProcessor::workerLimit() const {
 void SessionProcessor::processSession(const SessionRecord& session, ProgressPipe& pipe) {
     const std::uint32_t timeWeighting = generalTimeWeighting(session);
     SessionResultFiles files(settings_, results_.sessionFileName(session), timeWeighting, results_);
-    const ResultKinds wanted = switchedOff_.wanted(settings_);
-    const std::optional<ResultKinds> created = files.create(wanted);
+    const std::optional<OpenResultFiles> open = files.create(wantedResultKinds(settings_));
     // Without its general results file a session is skipped.
-    if (!created) return;
-    // A kind whose file could not be created stays off for the rest of the run.
-    switchedOff_.note(wanted, *created);
+    if (!open) return;
     if (!platform::isDirectory(session.sessionPath)) return;
-    const SessionPlan plan = planSession(settings_, session, *created);
-    LeqResultsWriter* const leq = plan.files.leq ? &files.leq : nullptr;
+    const SessionPlan plan = planSession(settings_, session, *open);
+    LeqResultsWriter* const leq = plan.shortLeq ? &files.leq : nullptr;
     RecordStatistics statistics(settings_, session.triggerOn != 0, files.general, leq);
 
     // The audio: band and filtered-channel analysis on the workers.
-    PendingIntervalMap pending(files.bands, leq);
+    PendingIntervalMap pending(files.bands, plan.octaveLeq ? &files.leq : nullptr);
     const BlockWorker worker(plan.blocks, pending, analysisState_, out_);
     // The hourly raw levels, from every block before it is queued.
     HourlyRawFiles rawFiles(files.naming().directory(), results_);

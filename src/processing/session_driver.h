@@ -27,8 +27,7 @@ struct AudioRunOptions {
 };
 
 // Processes sessions one after another. Everything a session needs is set up afresh for
-// it; only the result kinds switched off (a kind whose file could not be created) carry over
-// to later sessions.
+// it, so nothing of one session reaches the next.
 class SessionProcessor {
 public:
     SessionProcessor(const ProcessingSettings& settings, RunResults& results,
@@ -55,7 +54,6 @@ private:
     platform::Console& out_;
     AnalysisRunState& analysisState_;
     AudioRunOptions audioOptions_;
-    ResultKindsOff switchedOff_;
     std::unique_ptr<platform::ThreadPool> pool_;  // made when the first session needs it
     // Reused from file to file: the bytes of one data file and its decoded records.
     std::vector<char> fileBytes_;

@@ -14,52 +14,43 @@ SessionResultFiles::SessionResultFiles(const ProcessingSettings& settings,
       naming_(settings, std::move(sessionFileName), generalTimeWeighting),
       generalTimeWeighting_(generalTimeWeighting) {}
 
-std::optional<ResultKinds> SessionResultFiles::create(const ResultKinds& wanted) {
+std::optional<OpenResultFiles> SessionResultFiles::create(const ResultKinds& wanted) {
     naming_.prepareSessionDirectory();
     if (!general.open(naming_.general())) return std::nullopt;
-    ResultKinds made = wanted;
+    OpenResultFiles open;
     if (wanted.leq) {
-        made.leq =
-            leq.open(LeqFileKind::AllPass, naming_.leq(LeqFileKind::AllPass, 0)) &&
-            (wanted.bandCount == 0 ||
-             leq.open(LeqFileKind::Octave, naming_.leq(LeqFileKind::Octave, wanted.bandCount)));
+        open.allPassLeq = leq.open(LeqFileKind::AllPass, naming_.leq(LeqFileKind::AllPass, 0));
+        if (wanted.bandCount != 0) {
+            open.octaveLeq =
+                leq.open(LeqFileKind::Octave, naming_.leq(LeqFileKind::Octave, wanted.bandCount));
+        }
     }
-    if (wanted.bandCount != 0 && !bands.openBandFiles(naming_, wanted.bandCount)) {
-        made.bandCount = 0;
+    if (wanted.bandCount != 0) open.anyBand = bands.openBandFiles(naming_, wanted.bandCount);
+    if (wanted.filter != AuxFilterType::None) {
+        open.filtered = bands.openFilteredFile(naming_.filtered(), wanted.filter);
     }
-    if (wanted.filter != AuxFilterType::None &&
-        !bands.openFilteredFile(naming_.filtered(), wanted.filter)) {
-        made.filter = AuxFilterType::None;
-    }
-    created_ = made;
-    return made;
+    wanted_ = wanted;
+    open_ = open;
+    return open;
 }
 
 void SessionResultFiles::writeHeaders(const ResultHeaderInfo& info) {
     const ProcessingSettings& s = settings_;
-    const ResultKinds& k = created_;
-    if (!general.writeHeader(info, generalTimeWeighting_)) return;
-    if (k.leq) {
-        if (!leq.formatHeader(LeqFileKind::AllPass, info, 1) ||
-            !leq.writeColumnHeader(LeqFileKind::AllPass)) {
-            return;
-        }
-        if (k.bandCount != 0) {
-            const std::string filterColumn =
-                k.filter != AuxFilterType::None ? filterName(k.filter) : "";
-            if (!leq.formatHeader(LeqFileKind::Octave, info, k.bandCount, filterColumn) ||
-                !leq.writeColumnHeader(LeqFileKind::Octave)) {
-                return;
-            }
+    general.writeHeader(info, generalTimeWeighting_);
+    if (open_.allPassLeq && leq.formatHeader(LeqFileKind::AllPass, info, 1)) {
+        leq.writeColumnHeader(LeqFileKind::AllPass);
+    }
+    // The octave rows carry the filtered channel's level after the bands whenever the filter
+    // is on, its own file created or not.
+    if (open_.octaveLeq) {
+        const std::string filterColumn =
+            wanted_.filter != AuxFilterType::None ? filterName(wanted_.filter) : "";
+        if (leq.formatHeader(LeqFileKind::Octave, info, wanted_.bandCount, filterColumn)) {
+            leq.writeColumnHeader(LeqFileKind::Octave);
         }
     }
-    if (k.bandCount != 0 &&
-        !bands.writeBandHeaders(info, s.octaveFreqWeighting, s.octaveTimeWeighting)) {
-        return;
-    }
-    if (k.filter != AuxFilterType::None) {
-        bands.writeFilteredHeader(info, s.auxFreqWeighting, s.auxTimeWeighting);
-    }
+    if (open_.anyBand) bands.writeBandHeaders(info, s.octaveFreqWeighting, s.octaveTimeWeighting);
+    if (open_.filtered) bands.writeFilteredHeader(info, s.auxFreqWeighting, s.auxTimeWeighting);
 }
 
 void SessionResultFiles::close() {

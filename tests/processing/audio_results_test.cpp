@@ -258,4 +258,33 @@ TEST_F(AudioRun, AnUnusableWaveFileCostsOnlyItsOwnSession) {
     }
 }
 
+// A result file that cannot be created (a directory in its place) costs only its own rows:
+// every other file of the session and of the next session is written in full.
+TEST_F(AudioRun, AResultFileThatCannotBeCreatedCostsOnlyItself) {
+    const auto audio = toneSamples(1000.0, 1000.0, 61 * 48000);
+    addSession("A", audio);
+    addSession("B", audio);
+    const std::vector<std::string> options{"-oct", "3", "Z",  "F", "-bpf", "500", "2000",
+                                           "A",    "F", "-i", "1", "-leq", "1",   "-csv"};
+    ASSERT_EQ(run(options, out() + "clean").status, 0);
+    const auto clean = listNames(out() + "clean");
+    for (const char* blocked : {"A_6.3Hz.csv", "A_1kHz.csv", "A_LEQ.csv", "A_LEQ3OCT.csv",
+                                "A_BPF.csv", "20200917_08.csv"}) {
+        SCOPED_TRACE(blocked);
+        const std::string dir = out() + blocked;
+        const std::string path = native(dir + "/" + blocked);
+        makeDirs(path);
+        const RunResult r = run(options, dir);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.output.find("Unable to open " + path + " : " +
+                                std::to_string(resultFileError(path)) + "\r\n"),
+                  std::string::npos)
+            << r.output;
+        for (const std::string& name : clean) {
+            if (name == ".orv_runs" || name == blocked) continue;
+            EXPECT_EQ(readFile(dir + "/" + name), readFile(out() + "clean/" + name)) << name;
+        }
+    }
+}
+
 }  // namespace
