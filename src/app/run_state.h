@@ -18,12 +18,14 @@ struct RunEnvironment {
     int vectorStartupStatus = 0;
     AudioRunOptions audio;
     std::chrono::milliseconds filterErrorPause{1000};
+    ResultWriteFault writeFault;  // tests: writes of result files that fail
 };
 
 struct RunState {
     RunState(platform::Console& console, const RunEnvironment& environment)
         : out(console), env(environment), results(console) {
         analysis.filterErrorPause = environment.filterErrorPause;
+        results.writeFault = environment.writeFault;
     }
 
     platform::Console& out;

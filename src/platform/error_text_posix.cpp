@@ -21,5 +21,6 @@ std::string errorText(int code) {
 }
 
 int nameTooLongError() { return ENAMETOOLONG; }
+int diskFullError() { return ENOSPC; }
 
 }  // namespace platform

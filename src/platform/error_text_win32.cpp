@@ -30,5 +30,6 @@ std::string errorText(int code) {
 }
 
 int nameTooLongError() { return ERROR_FILENAME_EXCED_RANGE; }
+int diskFullError() { return ERROR_DISK_FULL; }
 
 }  // namespace platform

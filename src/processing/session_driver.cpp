@@ -102,7 +102,8 @@ void SessionProcessor::processSession(const SessionRecord& session, ProgressPipe
         for (const LevelRecord& r : records_.records) {
             statistics.sequenceCheck(r, header);
             if (leq != nullptr) statistics.stepShortLeq(r, header);
-            if (!statistics.stepGeneralStatistics(r, header)) break;  // rest of the file skipped
+            // A general row that cannot be written costs only itself: the other files go on.
+            statistics.stepGeneralStatistics(r, header);
             const bool boundary = statistics.takeDispatchRequest();
             if (audio) audio->step(r, header, boundary);
         }

@@ -2,9 +2,12 @@
 // channel and octave Leq files.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 #include "level_library/fweight.h"
+#include "platform/error_text.h"
 #include "support/result_csv.h"
 #include "support/session_builder.h"
 #include "support/test_support.h"
@@ -283,6 +286,63 @@ TEST_F(AudioRun, AResultFileThatCannotBeCreatedCostsOnlyItself) {
         for (const std::string& name : clean) {
             if (name == ".orv_runs" || name == blocked) continue;
             EXPECT_EQ(readFile(dir + "/" + name), readFile(out() + "clean/" + name)) << name;
+        }
+    }
+}
+
+// A write that fails (one file's, or every write once the disk is full) costs only the files
+// it hits: each incomplete file is named once and holds what came before the failure; every
+// other file, raw files of later hours included, is written in full.
+TEST_F(AudioRun, WriteFailuresNameEveryIncompleteFileAndStopNoOther) {
+    SessionLayout layout = namedSession("W");  // two minutes of audio across the hour
+    layout.levelFiles[0].rows = makeRows(599, 35401);
+    LevelFileLayout nine = layout.levelFiles[0];
+    nine.header.hour = 9;
+    nine.rows = makeRows(601, 0);
+    layout.levelFiles.push_back(nine);
+    const std::string dir = writeSession(sessions() + "/W", layout);
+    writeWaveFile(dir + "/data.000/20200917_085900.wav", toneSamples(1000.0, 1000.0, 120 * 48000));
+    const std::vector<std::string> options{"-oct", "1", "Z",  "F", "-bpf", "500", "2000",
+                                           "A",    "F", "-i", "1", "-leq", "1",   "-csv"};
+    ASSERT_EQ(run(options, out() + "clean").status, 0);
+    auto names = listNames(out() + "clean");
+    names.erase(names.begin());  // .orv_runs: the records differ by their time
+    std::uint64_t total = 0;
+    for (const std::string& name : names) total += readFile(out() + "clean/" + name).size();
+
+    const int full = platform::diskFullError();
+    const std::string general = native(out() + "general/W.csv");
+    auto generalWrites = std::make_shared<std::atomic<unsigned>>(0);
+    auto diskBytes = std::make_shared<std::atomic<std::uint64_t>>(0);
+    const std::pair<const char*, orv::ResultWriteFault> cases[] = {
+        {"general",  // the header in four writes, the first row, then the second fails
+         [=](const std::string& path, std::size_t) {
+             return path == general && ++*generalWrites == 6 ? full : 0;
+         }},
+        {"disk", [=](const std::string&, std::size_t bytes) {
+             return (*diskBytes += bytes) > total / 2 ? full : 0;
+         }}};
+    for (const auto& [name, fault] : cases) {
+        SCOPED_TRACE(name);
+        orv::RunEnvironment environment;
+        environment.writeFault = fault;
+        const RunResult r = run(options, out() + name, environment);
+        EXPECT_EQ(r.status, 2);
+        std::size_t incomplete = 0;
+        for (const std::string& file : names) {
+            const std::string path = native(out() + name + "/" + file);
+            const std::string expected = readFile(out() + "clean/" + file);
+            const std::string written = readFile(path);
+            const std::string message =
+                "ERR: Unable to write " + path + " : " + platform::errorText(full) + "\r\n";
+            const std::size_t at = r.output.find(message);
+            EXPECT_EQ(at != std::string::npos, written != expected) << file;
+            EXPECT_EQ(at, r.output.rfind(message)) << file;
+            EXPECT_EQ(expected.rfind(written, 0), 0U) << file;  // what came before the failure
+            if (written != expected) ++incomplete;
+        }
+        if (std::string(name) == "general") {
+            EXPECT_EQ(incomplete, 1U);
         }
     }
 }
