@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/error_text.h"
+#include "sessions/refused_file.h"
 
 namespace orv {
 namespace {
@@ -62,17 +63,23 @@ WaveCursor::Open WaveCursor::openNext() {
         }
         auto source = std::make_shared<WaveSource>();
         source->name = listed;
+        source->path = session_.sessionPath + listed;
+        // Open only while its header is read; a FIFO in its place is refused, not waited on.
+        platform::File file;
+        std::uint64_t fileSize = 0;
         int error = 0;
-        source->file = platform::openForRead(session_.sessionPath + listed, &error);
-        if (!source->file.valid()) {
-            out_.print("ERR: Unable to open %s : %s\r\n", listed.c_str(),
-                       platform::errorText(error).c_str());
+        const platform::ReadResult opened =
+            platform::openRegularFile(source->path, file, fileSize, &error);
+        if (opened != platform::ReadResult::Ok) {
+            if (!reportRefusedFile(opened, listed, out_)) {
+                out_.print("ERR: Unable to open %s : %s\r\n", listed.c_str(),
+                           platform::errorText(error).c_str());
+            }
             return Open::Failed;
         }
         std::array<unsigned char, kMaxWaveHeaderLength> bytes{};
-        const std::size_t got = source->file.readAt(0, bytes.data(), bytes.size());
+        const std::size_t got = file.readAt(0, bytes.data(), bytes.size());
         WaveHeader header;
-        const std::uint64_t fileSize = source->file.size();
         if (!parseWaveHeader(bytes.data(), got, header) || fileSize < header.headerLength) {
             out_.print("ERR: %s has no valid wave header\r\n", listed.c_str());
             return Open::Failed;

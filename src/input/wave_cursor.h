@@ -72,7 +72,7 @@ private:
     const std::size_t historyPeriods_;
 
     std::uint32_t nextFile_ = 0;
-    std::shared_ptr<WaveSource> file_;  // null when none is open
+    std::shared_ptr<WaveSource> file_;  // the file being gated; null when there is none
     bool fileStartsRecording_ = false;
     std::uint64_t audioStart_ = 0;  // byte offset of the first sample
     std::uint64_t position_ = 0;    // first byte not yet handed out (or skipped)

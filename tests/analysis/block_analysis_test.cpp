@@ -37,7 +37,7 @@ protected:
         writeWaveFile(dir_ / "a.wav", audio_);
         source_ = std::make_shared<orv::WaveSource>();
         source_->name = "a.wav";
-        source_->file = platform::openForRead(dir_ / "a.wav");
+        source_->path = dir_ / "a.wav";
     }
     // A block of the periods [first, last) with `preRoll` periods before it.
     orv::AudioBlock block(std::size_t first, std::size_t last, std::size_t preRoll,

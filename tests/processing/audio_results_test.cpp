@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
 #include "level_library/fweight.h"
@@ -242,22 +243,35 @@ TEST_F(AudioRun, FileNamesAndHeadersInBothLayouts) {
     EXPECT_EQ(readFile(dir + "1OCT1kHz_A_1_F.csv"), readFile(out() + "/Hdr_1kHz.csv"));
 }
 
+// A wave file that is stereo, or a FIFO (refused without waiting on it), costs only its own
+// session's audio.
 TEST_F(AudioRun, AnUnusableWaveFileCostsOnlyItsOwnSession) {
     const auto audio = toneSamples(1000.0, 1000.0, 61 * 48000);
     addSession("Good", audio);
     const std::vector<std::string> options{"-oct", "1", "Z", "F", "-i", "1", "-csv"};
     ASSERT_EQ(run(options, out() + "clean").status, 0);
-    addSession("Bad", audio);  // processed first; its wave file is then made stereo
-    writeWaveFile(dir_ / "sessions/Bad/data.000/20200917_080000.wav", audio,
-                  WaveLayout{.channels = 2});
-    const RunResult r = run(options);
-    ASSERT_EQ(r.status, 0);
-    EXPECT_NE(r.output.find("Raw Data Disabled - Error Opening PCM Data file\r\n"),
-              std::string::npos);
-    EXPECT_TRUE(resultRows(out() + "/Bad_1kHz.csv").empty());
-    for (const std::string& name : listNames(out() + "clean")) {
-        if (name == ".orv_runs") continue;  // the run records differ by their time
-        EXPECT_EQ(readFile(out() + "/" + name), readFile(out() + "clean/" + name)) << name;
+    addSession("Bad", audio);  // processed first
+    const std::string wave = dir_ / "sessions/Bad/data.000/20200917_080000.wav";
+    for (const char* damage : {"stereo", "fifo"}) {
+        SCOPED_TRACE(damage);
+        std::string message = "Raw Data Disabled - Error Opening PCM Data file\r\n";
+        if (std::string(damage) == "stereo") {
+            writeWaveFile(wave, audio, WaveLayout{.channels = 2});
+        } else if (std::filesystem::remove(wave) && makeFifo(wave)) {
+            message = "ERR: " + native("data.000/20200917_080000.wav") +
+                      " is not a regular file - skipped\r\n" + message;
+        } else {
+            continue;  // no FIFOs here
+        }
+        const RunResult r = run(options, out() + damage);
+        ASSERT_EQ(r.status, 0);
+        EXPECT_NE(r.output.find(message), std::string::npos) << r.output;
+        EXPECT_TRUE(resultRows(out() + damage + "/Bad_1kHz.csv").empty());
+        for (const std::string& name : listNames(out() + "clean")) {
+            if (name == ".orv_runs") continue;  // the run records differ by their time
+            EXPECT_TRUE(readFile(out() + damage + "/" + name) == readFile(out() + "clean/" + name))
+                << name;
+        }
     }
 }
 
@@ -285,7 +299,7 @@ TEST_F(AudioRun, AResultFileThatCannotBeCreatedCostsOnlyItself) {
             << r.output;
         for (const std::string& name : clean) {
             if (name == ".orv_runs" || name == blocked) continue;
-            EXPECT_EQ(readFile(dir + "/" + name), readFile(out() + "clean/" + name)) << name;
+            EXPECT_TRUE(readFile(dir + "/" + name) == readFile(out() + "clean/" + name)) << name;
         }
     }
 }
@@ -338,7 +352,7 @@ TEST_F(AudioRun, WriteFailuresNameEveryIncompleteFileAndStopNoOther) {
             const std::size_t at = r.output.find(message);
             EXPECT_EQ(at != std::string::npos, written != expected) << file;
             EXPECT_EQ(at, r.output.rfind(message)) << file;
-            EXPECT_EQ(expected.rfind(written, 0), 0U) << file;  // what came before the failure
+            EXPECT_TRUE(expected.starts_with(written)) << file;  // what came before the failure
             if (written != expected) ++incomplete;
         }
         if (std::string(name) == "general") {

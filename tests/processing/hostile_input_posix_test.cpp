@@ -1,7 +1,9 @@
 // Hostile conditions only POSIX systems can stage: a process file size limit standing in for a
-// full disk, and a directory whose permission bits forbid deleting a file.
+// full disk, a lowered limit of open files, and a directory whose permission bits forbid
+// deleting a file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,9 +11,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "support/session_builder.h"
 #include "support/test_support.h"
+#include "support/wave_builder.h"
 
 namespace {
 
@@ -67,6 +71,43 @@ TEST_F(HostileInputPosix, OldResultFileThatCannotBeDeletedIsTruncated) {
     ::chmod(out().c_str(), 0755);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(readFile(out() + "/Old.csv"), fresh);
+}
+
+// A block opens its wave files only while its work item reads them: a hundred recordings
+// whose blocks all wait until the end of the session run within a few spare descriptors.
+TEST_F(HostileInputPosix, WaitingBlocksHoldNoOpenFiles) {
+    SessionLayout layout = namedSession("Many");
+    layout.info.trigSetting = "ON";
+    layout.info.trigPreRecLength = "0";
+    layout.levelFiles[0].rows = makeRows(2000, 1);
+    const std::string dir = writeSession(sessions() + "/Many", layout);
+    for (unsigned k = 0; k < 100; ++k) {  // one second every two seconds from 08:00:01
+        char name[40];
+        std::snprintf(name, sizeof name, "data.000/20200917_08%02u%02u.wav", (2 * k + 1) / 60,
+                      (2 * k + 1) % 60);
+        writeWaveFile(dir + "/" + name, markedSamples(k, 48000));
+    }
+    const std::vector<std::string> options{"-oct", "1", "Z", "F", "-i", "1", "-trg", "C"};
+    orv::RunEnvironment environment;
+    environment.audio.workerThreads = 2;
+    environment.audio.reverseBlockOrder = true;  // every block waits for the end of the session
+    ASSERT_EQ(run(options, out() + "clean", environment).status, 0);
+
+    // Room for the result files, the level file and a few more, not for a file per block.
+    const int lowest = ::open("/dev/null", O_RDONLY);
+    ::close(lowest);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit limit = saved;
+    limit.rlim_cur = static_cast<rlim_t>(lowest) + 40;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    const RunResult r = run(options, "", environment);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(r.status, 0) << r.output;
+    for (const std::string& name : listNames(out() + "clean")) {
+        if (name == ".orv_runs") continue;  // the run records differ by their time
+        EXPECT_TRUE(readFile(out() + "/" + name) == readFile(out() + "clean/" + name)) << name;
+    }
 }
 
 }  // namespace
