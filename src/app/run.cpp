@@ -1,3 +1,4 @@
+#include <exception>
 #include <new>
 
 #include "app/run_state.h"
@@ -11,6 +12,14 @@
 namespace orv {
 
 namespace {
+
+void stopped(platform::Console& out, const char* reason) {
+    try {
+        out.print("ERR: Run stopped - %s\r\n", reason);
+    } catch (...) {
+        // Without memory even for the message the status alone tells.
+    }
+}
 
 int run(RunState& state, int argc, const char* const* argv) {
     platform::Console& out = state.out;
@@ -63,12 +72,15 @@ int run(RunState& state, int argc, const char* const* argv) {
 int runOrvCmd(int argc, const char* const* argv, platform::Console& out,
               const RunEnvironment& environment) {
     RunState state(out, environment);
-    int status = kExitNoMemory;
+    int status = kExitStopped;
+    // What the run cannot go on without (memory for its work tables, a worker thread) ends it
+    // with a message; nothing escapes to the caller.
     try {
         status = run(state, argc, argv);
     } catch (const std::bad_alloc&) {
-        // Work tables that cannot be allocated end the run at once, without a message.
-        status = kExitNoMemory;
+        stopped(out, "not enough memory");
+    } catch (const std::exception& e) {
+        stopped(out, e.what());
     }
     releaseLists(state.settings, state.searchPaths, state.sessions);
     return status;

@@ -40,7 +40,7 @@ struct RunState {
 // Exit statuses of a run.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitRefused = -1;     // command line refused, or no percentile storage
-inline constexpr int kExitNoMemory = 1;     // work tables could not be allocated
+inline constexpr int kExitStopped = 1;      // the run stopped: no memory, or no worker thread
 inline constexpr int kExitResultsLost = 2;  // a result file could not be created or written
 
 // One whole run: start-up, command line, session search, every session, summary.

@@ -1,6 +1,7 @@
 #include "processing/raw_export.h"
 
 #include <algorithm>
+#include <new>
 
 #include "level_library/slm.h"
 #include "platform/error_text.h"
@@ -17,18 +18,28 @@ bool sameHour(const platform::SystemTime& a, const DataFileHeader& h) {
 }  // namespace
 
 RawLevelExport::RawLevelExport(float calibrationGain, float rangeMultiplier, HourlyRawFiles& files,
-                               platform::Console& out)
-    : gain_(calibrationGain), range_(rangeMultiplier), files_(files), out_(out) {}
+                               RunResults& run)
+    : gain_(calibrationGain), range_(rangeMultiplier), files_(files), run_(run) {}
 
 void RawLevelExport::onDispatch(const AudioBlock& block) {
+    try {
+        exportBlock(block);
+    } catch (const std::bad_alloc&) {
+        run_.out.print("ERR: Audio block ending %s not analysed - its results are lost\r\n",
+                       block.endText().c_str());
+        run_.markLost();
+        started_ = false;  // the audio after it starts afresh
+    }
+}
+
+void RawLevelExport::exportBlock(const AudioBlock& block) {
     if (!block.continuesRecording) started_ = false;
     const std::size_t periods = block.periodCount();
     // Buffers grow to the longest piece seen: a minute, or the longest shorter block.
     const std::size_t longest = std::min(kPiecePeriods, periods) * kPeriodSamples;
-    if (raw_.size() < longest) {
-        raw_.resize(longest);
-        x_.resize(longest);
-    }
+    // Either may fail for want of memory; the next block tries again.
+    if (raw_.size() < longest) raw_.resize(longest);
+    if (x_.size() < longest) x_.resize(longest);
     for (std::size_t first = 0; first < periods; first += kPiecePeriods) {
         const std::size_t count = std::min(kPiecePeriods, periods - first);
         const std::size_t n = count * kPeriodSamples;
@@ -36,8 +47,10 @@ void RawLevelExport::onDispatch(const AudioBlock& block) {
         int error = 0;
         if (!block.audio.read(std::uint64_t{first} * kPeriodSamples, n, raw_.data(), &failed,
                               &error)) {
-            out_.print("ERR: Unable to read %s : %s\r\n", failed.c_str(),
-                       error != 0 ? platform::errorText(error).c_str() : "unexpected end of file");
+            run_.out.print(
+                "ERR: Unable to read %s : %s\r\n", failed.c_str(),
+                error != 0 ? platform::errorText(error).c_str() : "unexpected end of file");
+            run_.markLost();
             started_ = false;  // the audio after the gap starts afresh
             return;
         }

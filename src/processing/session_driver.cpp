@@ -65,12 +65,13 @@ void SessionProcessor::processSession(const SessionRecord& session, ProgressPipe
 
     // The audio: band and filtered-channel analysis on the workers.
     PendingIntervalMap pending(files.bands, plan.octaveLeq ? &files.leq : nullptr);
-    const BlockWorker worker(plan.blocks, pending, analysisState_, out_);
+    const BlockWorker worker(plan.blocks, pending, analysisState_, results_);
     // The hourly raw levels, from every block before it is queued.
     HourlyRawFiles rawFiles(files.naming().directory(), results_);
     std::optional<RawLevelExport> rawExport;
     if (plan.rawLevels) {
-        rawExport.emplace(plan.blocks.calibrationGain, plan.blocks.rangeMultiplier, rawFiles, out_);
+        rawExport.emplace(plan.blocks.calibrationGain, plan.blocks.rangeMultiplier, rawFiles,
+                          results_);
     }
     std::optional<SessionAudio> audio;
     if (plan.readsAudio()) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 #include "level_library/slm.h"
+#include "platform/error_text.h"
 #include "processing/block_worker.h"
 #include "results/result_naming.h"
 #include "support/test_support.h"
@@ -121,23 +123,36 @@ TEST_F(BlockAnalysis, FailuresAreReportedAndLeaveNoRows) {
     orv::PendingIntervalMap pending(writer, nullptr);
     orv::AnalysisRunState state;
     state.filterErrorPause = std::chrono::milliseconds(0);
-    const orv::BlockWorker refused(s, pending, state, console);
+    const orv::BlockWorker refused(s, pending, state, run);
     refused(block(10, 20, 0, 0));
     refused(block(20, 30, 0, 1));
     s.octaveTimeWeighting = SlmLibrary::TWeight::F;
     orv::AudioBlock beyond = block(10, 20, 0, 2);
     beyond.audio.append(source_, 44 + 400 * kPeriod * 2, kPeriod);  // past the end of the file
     beyond.marks.push_back(0);
-    const orv::BlockWorker worker(s, pending, state, console);
+    const orv::BlockWorker worker(s, pending, state, run);
     worker(beyond);
-    worker(block(30, 40, 0, 3));
+    orv::AudioBlock missing = block(20, 30, 0, 3);  // its file went after the cursor read it
+    auto gone = std::make_shared<orv::WaveSource>(*source_);
+    gone->name = "gone.wav";
+    gone->path = dir_ / "gone.wav";
+    missing.audio = {};
+    missing.audio.append(gone, 44, 10 * kPeriod);
+    worker(missing);
+    worker(block(30, 40, 0, 4));
     pending.flushAll();
     writer.close();
+    const std::string lost = " not analysed - its results are lost\r\n";
     EXPECT_EQ(printed,
               "\r\nUnable to configure filters - impulse time weighting is not supported\r\n"
-              "Error Allocating Memory\r\n"
-              "Error Allocating Memory\r\n"
-              "ERR: Unable to read a.wav : unexpected end of file\r\n");
+              "Error Allocating Memory\r\nERR: Audio block ending 17/09/2020 08:00:40.0" +
+                  lost +
+                  "Error Allocating Memory\r\nERR: Audio block ending 17/09/2020 08:00:40.0" +
+                  lost + "ERR: Unable to read a.wav : unexpected end of file\r\n" +
+                  "ERR: Audio block ending 17/09/2020 08:00:40.0" + lost +
+                  "ERR: Unable to read gone.wav : " + platform::errorText(ENOENT) + "\r\n" +
+                  "ERR: Audio block ending 17/09/2020 08:00:40.0" + lost);
+    EXPECT_TRUE(run.lost());
     const std::vector<std::string> names = listNames(dir_.path());
     ASSERT_EQ(names.size(), 13U);  // the wave file and the 12 band files
     for (const std::string& name : names) {

@@ -10,8 +10,14 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <malloc.h>
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "support/session_builder.h"
 #include "support/test_support.h"
@@ -109,5 +115,62 @@ TEST_F(HostileInputPosix, WaitingBlocksHoldNoOpenFiles) {
         EXPECT_TRUE(readFile(out() + "/" + name) == readFile(out() + "clean/" + name)) << name;
     }
 }
+
+// Sanitizers reserve the address space the next test limits (gcc and clang name them apart).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ORV_SANITIZED_ADDRESS_SPACE
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(ORV_SANITIZED_ADDRESS_SPACE)
+// Under a limit of the address space a block whose analysis cannot get its memory is named
+// and its results count as lost; a worker thread that cannot be started ends the run with a
+// message. Nothing escapes as an exception. Each case runs in a fresh process (a death test
+// of the threadsafe style), where no earlier test has left memory that the run could reuse.
+TEST_F(HostileInputPosix, MemoryLimitsNameWhatIsLostAndNeverEscape) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    SessionLayout layout = namedSession("Mem");
+    layout.levelFiles[0].rows = makeRows(1200, 1);
+    const std::string dir = writeSession(sessions() + "/Mem", layout);
+    writeWaveFile(dir + "/data.000/20200917_080000.wav", markedSamples(1, 120 * 48000));
+    const std::vector<std::string> options{"-oct", "3", "Z", "F", "-i", "1", "-leq", "1", "-csv"};
+    orv::RunEnvironment environment;
+    environment.audio.workerThreads = 1;
+
+    // 12 MB more than the process holds: a worker thread with a stack of 2 MB starts, one of
+    // 1 GB does not; a minute's block takes about 17 MB to analyse (large allocations mapped
+    // afresh, as the run's would be in a process of its own).
+    const auto limited = [&](const char* name, std::size_t stack, int status, const char* text) {
+        ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+        pthread_attr_t attributes;
+        ::pthread_attr_init(&attributes);
+        ::pthread_attr_setstacksize(&attributes, stack);
+        ::pthread_setattr_default_np(&attributes);
+        rlimit saved{};
+        ::getrlimit(RLIMIT_AS, &saved);
+        std::ifstream statm("/proc/self/statm");
+        std::size_t pages = 0;
+        statm >> pages;
+        rlimit limit = saved;
+        limit.rlim_cur = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + (12 << 20);
+        ::setrlimit(RLIMIT_AS, &limit);
+        const RunResult r = run(options, out() + name, environment);
+        ::setrlimit(RLIMIT_AS, &saved);
+        bool ok = r.status == status && r.output.find(text) != std::string::npos;
+        if (ok && status == 2) {  // the results from the level files are all there
+            ok = run(options, out() + "clean").status == 0 &&
+                 readFile(out() + name + "/Mem.csv") == readFile(out() + "clean/Mem.csv");
+        }
+        std::fprintf(stderr, "status %d\n%s", r.status, r.output.c_str());
+        std::filesystem::remove_all(dir_.path());
+        std::_Exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(limited("blocks", 2 << 20, 2, " not analysed - its results are lost\r\n"),
+                ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(limited("thread", std::size_t{1} << 30, 1, "ERR: Run stopped - "),
+                ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace
