@@ -122,10 +122,6 @@ bool addSession(SessionSearch& search, const std::string& name, bool isGivenPath
     if (search.options.needWaveFiles && listSessionFiles(candidate, "*.wav")) {
         sortFileList(candidate.waveFiles);
     }
-    if (table.entries.size() >= SessionTable::kCapacity) {
-        search.out.print("MSG: Session limit reached - \"%s\" not added.\r\n", name.c_str());
-        return false;
-    }
     table.entries.push_back(std::move(candidate));
     search.acceptedDirectories.push_back(std::move(dir));
     search.out.print("MSG: Added - \"%s\".\r\n", name.c_str());

@@ -162,16 +162,14 @@ TEST_F(SearchTest, DuplicatesCompareWholeDirectories) {
     EXPECT_EQ(search({x, native(root + "/z")}), added("S1") + added("S10") + duplicate("S10"));
 }
 
-TEST_F(SearchTest, TableLimitRefusesFurtherSessions) {
-    table.entries.resize(orv::SessionTable::kCapacity);
+TEST_F(SearchTest, TheTableGrowsBeyond1024Sessions) {
+    table.entries.resize(1024);
     table.entries[5].sessionName = "S1";
     session("S1");
     session("S2");
     session("S3");
-    EXPECT_EQ(search({root}), duplicate("S1") +
-                                  "MSG: Session limit reached - \"S2\" not added.\r\n"
-                                  "MSG: Session limit reached - \"S3\" not added.\r\n");
-    EXPECT_EQ(found.count(), 1024U);
+    EXPECT_EQ(search({root}), duplicate("S1") + added("S2") + added("S3"));
+    EXPECT_EQ(found.count(), 1026U);
 }
 
 TEST(SessionSearchParts, PathsAndFileOrder) {
