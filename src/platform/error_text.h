@@ -13,5 +13,7 @@ std::string errorText(int code);
 int nameTooLongError();
 // The system's code for a write that found the disk full.
 int diskFullError();
+// The system's code for a path that names nothing.
+int notFoundError();
 
 }  // namespace platform

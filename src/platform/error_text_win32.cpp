@@ -31,5 +31,6 @@ std::string errorText(int code) {
 
 int nameTooLongError() { return ERROR_FILENAME_EXCED_RANGE; }
 int diskFullError() { return ERROR_DISK_FULL; }
+int notFoundError() { return ERROR_PATH_NOT_FOUND; }
 
 }  // namespace platform

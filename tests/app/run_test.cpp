@@ -68,9 +68,8 @@ TEST(Run, EmptySearchReportsNoSessions) {
     testing_support::makeDirs(dir / "empty");
     const auto r = runTool({"-s", dir / "empty", "-d", dir / "out"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.output, kStartup +
-                            "Finding Sessions...\r\nFound 0 Session(s)\r\n\r\n"
-                            "Processed 0 out of 0 sessions\r\n");
+    EXPECT_EQ(r.output, kStartup + "Finding Sessions...\r\nMSG: No session under " + dir / "empty" +
+                            "\r\nFound 0 Session(s)\r\n\r\nProcessed 0 out of 0 sessions\r\n");
 }
 
 TEST(Run, EachRunStartsFromFreshState) {
