@@ -46,23 +46,29 @@ int run(RunState& state, int argc, const char* const* argv) {
     const std::uint32_t found = findSessions(state.searchPaths, search, state.sessions, out);
     out.print("Found %u Session(s)\r\n", found);
 
+    // A session that gave no results at all is counted apart from the processed ones.
     std::uint32_t processed = 0;
+    std::uint32_t skipped = 0;
     {
         SessionProcessor processor(settings, state.results, state.analysis, state.env.audio);
         for (std::uint32_t i = 0; i < found; ++i) {
-            if (i < state.sessions.count()) {
-                processor.processSession(state.sessions.entries[i], pipe);
+            if (processor.processSession(state.sessions.entries[i], pipe) ==
+                SessionProcessor::Outcome::Skipped) {
+                ++skipped;
+            } else {
+                ++processed;
             }
-            processed = i + 1;
         }
     }
 
     out.print("\r\n");
     out.print("Processed %u out of %u sessions\r\n", processed, found);
+    if (skipped != 0) {
+        out.print("ERR: Skipped %u out of %u sessions - no results written\r\n", skipped, found);
+    }
     if (found != 0 && !state.results.record.write(state.settings.outputDir, out))
         state.results.markLost();
-    int status = processed == found ? kExitOk : kExitRefused;
-    if (status == kExitOk && state.results.lost()) status = kExitResultsLost;
+    const int status = state.results.lost() || skipped != 0 ? kExitResultsLost : kExitOk;
     pipe.close();
     return status;
 }

@@ -52,13 +52,14 @@ unsigned SessionProcessor::workerLimit() const {
     return countWorkerThreads(platform::physicalCoreCount(), platform::logicalProcessorCount());
 }
 
-void SessionProcessor::processSession(const SessionRecord& session, ProgressPipe& pipe) {
+SessionProcessor::Outcome SessionProcessor::processSession(const SessionRecord& session,
+                                                           ProgressPipe& pipe) {
     const std::uint32_t timeWeighting = generalTimeWeighting(session);
     SessionResultFiles files(settings_, results_.sessionFileName(session), timeWeighting, results_);
     const std::optional<OpenResultFiles> open = files.create(wantedResultKinds(settings_));
     // Without its general results file a session is skipped.
-    if (!open) return;
-    if (!platform::isDirectory(session.sessionPath)) return;
+    if (!open) return Outcome::Skipped;
+    if (!platform::isDirectory(session.sessionPath)) return Outcome::Skipped;
     const SessionPlan plan = planSession(settings_, session, *open);
     LeqResultsWriter* const leq = plan.shortLeq ? &files.leq : nullptr;
     RecordStatistics statistics(settings_, session.triggerOn != 0, files.general, leq);
@@ -87,13 +88,14 @@ void SessionProcessor::processSession(const SessionRecord& session, ProgressPipe
     }
 
     bool headersWritten = false;
+    bool levelDataRead = false;  // a level data file with a usable header
     const std::uint32_t fileCount = session.dataFileCount();
     for (std::uint32_t i = 0; i < fileCount; ++i) {
         const std::string path = session.sessionPath + session.dataFiles[i];
         DataFileHeader header;
-        if (loadLevelDataFile(path, fileBytes_, header, records_, out_) == LevelFileLoad::Skipped) {
-            continue;  // skipped without progress
-        }
+        const LevelFileLoad load = loadLevelDataFile(path, fileBytes_, header, records_, out_);
+        if (load == LevelFileLoad::Skipped) continue;  // skipped without progress
+        levelDataRead = levelDataRead || load == LevelFileLoad::Loaded;
 
         if (!headersWritten) {
             headersWritten = true;
@@ -126,6 +128,7 @@ void SessionProcessor::processSession(const SessionRecord& session, ProgressPipe
     if (rawExport) rawExport->finish();
     pending.flushAll();
     files.close();
+    return levelDataRead ? Outcome::Processed : Outcome::Skipped;
 }
 
 }  // namespace orv

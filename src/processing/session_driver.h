@@ -38,7 +38,10 @@ public:
           analysisState_(analysisState),
           audioOptions_(audioOptions) {}
 
-    void processSession(const SessionRecord& session, ProgressPipe& pipe);
+    // Skipped: the session gave no results at all, since its general results file could not be
+    // created, its directory is gone, or none of its level data files could be used.
+    enum class Outcome { Processed, Skipped };
+    Outcome processSession(const SessionRecord& session, ProgressPipe& pipe);
 
     // The time weighting the session's general results are labelled with: F for a 125 ms
     // logger setting, S otherwise.
