@@ -108,7 +108,7 @@ double gateReadDispatch(const std::string& sessionDir, bool rawExport) {
     options.preRollSeconds = 3;
     orv::RunResults run(console);
     orv::HourlyRawFiles files(sessionDir + "/", run);
-    orv::RawLevelExport exporter(10.0F, 1.0F, files, console);
+    orv::RawLevelExport exporter(10.0F, 1.0F, files, run);
     const auto start = Clock::now();
     {
         orv::AudioDispatcher::Analysis readOnly = [](orv::AudioBlock& b) {

@@ -1,6 +1,19 @@
 #include "analysis/audio_block.h"
 
+#include <cstdio>
+
 namespace orv {
+
+std::string AudioBlock::endText() const {
+    // The last accepted period's end; without one, the last record offered (whose
+    // milliseconds field holds the tenth itself).
+    const platform::SystemTime& t = periods.empty() ? time : periods.back().time;
+    const unsigned tenth = periods.empty() ? t.milliseconds : t.milliseconds / 100U;
+    char text[48];
+    std::snprintf(text, sizeof text, "%02u/%02u/%u %02u:%02u:%02u.%u", t.day, t.month, t.year,
+                  t.hour, t.minute, t.second, tenth);
+    return text;
+}
 
 void AudioBlock::stamp(const LevelRecord& r, const DataFileHeader& header) {
     time.year = header.year;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "input/level_data.h"
@@ -57,6 +58,9 @@ struct AudioBlock {
 
     std::size_t periodCount() const { return marks.size(); }
     std::uint64_t sampleCount() const { return std::uint64_t{marks.size()} * kPeriodSamples; }
+
+    // The end of the block's audio as "dd/mm/yyyy hh:mm:ss.t", to name the block in messages.
+    std::string endText() const;
 
     // Stamps the block with a record offered to it.
     void stamp(const LevelRecord& r, const DataFileHeader& header);

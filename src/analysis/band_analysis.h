@@ -42,7 +42,7 @@ float calibrationToGain(float calibrationDb);
 
 // Analyses a block. False when the meter could not be set up or the audio could not be
 // read; `error` then says why (the exception text, or "<file> : <reason>").
-enum class BlockFailure { None, SetUp, Read };
+enum class BlockFailure { None, SetUp, Read, Other };
 BlockFailure analyseBlock(const AudioBlock& block, const BandAnalysisSettings& settings,
                           BlockResult& result, std::string& error);
 

@@ -1,3 +1,4 @@
+#include <exception>
 #include <new>
 
 #include "app/run_state.h"
@@ -11,6 +12,14 @@
 namespace orv {
 
 namespace {
+
+void stopped(platform::Console& out, const char* reason) {
+    try {
+        out.print("ERR: Run stopped - %s\r\n", reason);
+    } catch (...) {
+        // Without memory even for the message the status alone tells.
+    }
+}
 
 int run(RunState& state, int argc, const char* const* argv) {
     platform::Console& out = state.out;
@@ -37,23 +46,29 @@ int run(RunState& state, int argc, const char* const* argv) {
     const std::uint32_t found = findSessions(state.searchPaths, search, state.sessions, out);
     out.print("Found %u Session(s)\r\n", found);
 
+    // A session that gave no results at all is counted apart from the processed ones.
     std::uint32_t processed = 0;
+    std::uint32_t skipped = 0;
     {
         SessionProcessor processor(settings, state.results, state.analysis, state.env.audio);
         for (std::uint32_t i = 0; i < found; ++i) {
-            if (i < state.sessions.count()) {
-                processor.processSession(state.sessions.entries[i], pipe);
+            if (processor.processSession(state.sessions.entries[i], pipe) ==
+                SessionProcessor::Outcome::Skipped) {
+                ++skipped;
+            } else {
+                ++processed;
             }
-            processed = i + 1;
         }
     }
 
     out.print("\r\n");
     out.print("Processed %u out of %u sessions\r\n", processed, found);
+    if (skipped != 0) {
+        out.print("ERR: Skipped %u out of %u sessions - no results written\r\n", skipped, found);
+    }
     if (found != 0 && !state.results.record.write(state.settings.outputDir, out))
         state.results.markLost();
-    int status = processed == found ? kExitOk : kExitRefused;
-    if (status == kExitOk && state.results.lost()) status = kExitResultsLost;
+    const int status = state.results.lost() || skipped != 0 ? kExitResultsLost : kExitOk;
     pipe.close();
     return status;
 }
@@ -63,12 +78,15 @@ int run(RunState& state, int argc, const char* const* argv) {
 int runOrvCmd(int argc, const char* const* argv, platform::Console& out,
               const RunEnvironment& environment) {
     RunState state(out, environment);
-    int status = kExitNoMemory;
+    int status = kExitStopped;
+    // What the run cannot go on without (memory for its work tables, a worker thread) ends it
+    // with a message; nothing escapes to the caller.
     try {
         status = run(state, argc, argv);
     } catch (const std::bad_alloc&) {
-        // Work tables that cannot be allocated end the run at once, without a message.
-        status = kExitNoMemory;
+        stopped(out, "not enough memory");
+    } catch (const std::exception& e) {
+        stopped(out, e.what());
     }
     releaseLists(state.settings, state.searchPaths, state.sessions);
     return status;

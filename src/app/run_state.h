@@ -18,12 +18,14 @@ struct RunEnvironment {
     int vectorStartupStatus = 0;
     AudioRunOptions audio;
     std::chrono::milliseconds filterErrorPause{1000};
+    ResultWriteFault writeFault;  // tests: writes of result files that fail
 };
 
 struct RunState {
     RunState(platform::Console& console, const RunEnvironment& environment)
         : out(console), env(environment), results(console) {
         analysis.filterErrorPause = environment.filterErrorPause;
+        results.writeFault = environment.writeFault;
     }
 
     platform::Console& out;
@@ -38,7 +40,7 @@ struct RunState {
 // Exit statuses of a run.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitRefused = -1;     // command line refused, or no percentile storage
-inline constexpr int kExitNoMemory = 1;     // work tables could not be allocated
+inline constexpr int kExitStopped = 1;      // the run stopped: no memory, or no worker thread
 inline constexpr int kExitResultsLost = 2;  // a result file could not be created or written
 
 // One whole run: start-up, command line, session search, every session, summary.

@@ -110,6 +110,44 @@ constexpr std::size_t kMaxOutputDirLength = 258;
 
 bool startsWithDash(const char* s) { return s[0] == '-'; }
 
+// How an option that switches an analysis on ended.
+enum class Outcome {
+    Done,        // every value valid: the analysis is set
+    Incomplete,  // a value missing, or an option word where it belongs
+    Refused,     // a value that is not accepted
+};
+
+// The analyses the command line switches on. An option that does not set its analysis is
+// named after the parse, with what is in force instead.
+enum Analysis : std::size_t { kShortLeq, kOctaves, kFilteredChannel, kAnalysisCount };
+constexpr const char* kAnalysisNames[kAnalysisCount] = {"short Leq results", "octave analysis",
+                                                        "filtered channel"};
+
+struct AnalysisOption {
+    const char* name;  // the option word
+    const char* form;  // the whole option, as the usage text gives it
+    int valueCount;    // the values of a complete option
+    Analysis analysis;
+};
+constexpr AnalysisOption kAnalysisOptions[] = {
+    {"-leq", "-leq <1, 2, 4, 10, 20, 30, 60>", 1, kShortLeq},
+    {"-oct", "-oct <1 or 3> <A/C/Z> <F/S/N>", 3, kOctaves},
+    {"-lpf", "-lpf <f1> <A/C> <F/S/N>", 3, kFilteredChannel},
+    {"-hpf", "-hpf <f1> <A/C> <F/S/N>", 3, kFilteredChannel},
+    {"-bpf", "-bpf <f1 f2> <A/C> <F/S/N>", 4, kFilteredChannel},
+    {"-bsf", "-bsf <f1 f2> <A/C> <F/S/N>", 4, kFilteredChannel},
+    {"-apf", "-apf <A/C> <F/S/N>", 2, kFilteredChannel},
+};
+
+const AnalysisOption& analysisOption(const char* name) {
+    for (const AnalysisOption& option : kAnalysisOptions) {
+        if (std::strcmp(option.name, name) == 0) return option;
+    }
+    return kAnalysisOptions[0];  // every caller names a row of the table
+}
+
+bool isHelpWord(const char* word) { return ::strcasecmp(word, "-h") == 0; }
+
 // A whole number read from the start of `text` (strtoll, base 10): true when at least one
 // character was converted. 64 bits on every system (a long has 32 on Windows), so the range
 // checks of the callers hold everywhere.
@@ -143,16 +181,32 @@ private:
 
     void searchPaths();
     void percentiles();
-    void interval(bool leq);
+    Outcome interval(bool leq);
     void weighting();
     void outputDirectory();
-    void octave();
-    void filter(AuxFilterType type);
+    Outcome octave();
+    Outcome filter(AuxFilterType type);
     void triggered();
     void events();
     void eventClips();
     const char* numberValue();
     bool resolveOutputDirectory(const char* dir);
+
+    // Keeps how the analysis option `name`, whose word stands at `start`, ended.
+    void note(const char* name, int start, Outcome outcome);
+    // The option at `start` as given: the words it took, and the values it left that belong
+    // to it (up to its value count, up to the next option word).
+    std::string givenWords(int start, int valueCount) const;
+    // One line for each analysis option that did not set its analysis.
+    void reportUnsetAnalyses();
+    // Why a command line that names no refused word is refused.
+    void reportRefusal() const;
+
+    struct Unset {
+        const AnalysisOption* option;
+        std::string words;
+        Outcome outcome;
+    };
 
     int argc_;
     const char* const* argv_;
@@ -163,17 +217,68 @@ private:
     bool ok_ = true;
     unsigned given_ = 0;          // bit 0: search path, bit 1: output directory
     bool eventsRefused_ = false;  // a refused -evt or -evc value keeps events off
+    std::vector<Unset> unset_;
+    std::string setBy_[kAnalysisCount];  // the option that set each analysis last, as given
 };
 
+void Parser::note(const char* name, int start, Outcome outcome) {
+    const AnalysisOption& option = analysisOption(name);
+    std::string words = givenWords(start, option.valueCount);
+    if (outcome == Outcome::Done) {
+        setBy_[option.analysis] = std::move(words);
+    } else {
+        unset_.push_back({&option, std::move(words), outcome});
+    }
+}
+
+std::string Parser::givenWords(int start, int valueCount) const {
+    std::string words = argv_[start];
+    for (int i = start + 1; i < argc_ && i <= start + valueCount; ++i) {
+        if (i >= pos_ && startsWithDash(argv_[i])) break;
+        words += ' ';
+        words += argv_[i];
+    }
+    return words;
+}
+
+void Parser::reportUnsetAnalyses() {
+    for (const Unset& u : unset_) {
+        const std::size_t analysis = u.option->analysis;
+        const std::string inForce =
+            setBy_[analysis].empty()
+                ? std::string("no ") + kAnalysisNames[analysis]
+                : std::string(kAnalysisNames[analysis]) + " as set by " + setBy_[analysis];
+        out_.print("ERR: %s is %s (expected %s) - %s\r\n", u.words.c_str(),
+                   u.outcome == Outcome::Incomplete ? "incomplete" : "refused", u.option->form,
+                   inForce.c_str());
+    }
+}
+
+void Parser::reportRefusal() const {
+    if ((given_ & 1U) == 0) out_.print("ERROR - No session location given\r\n");
+    if ((given_ & 2U) == 0) out_.print("ERROR - No output directory given\r\n");
+}
+
 int Parser::run() {
-    if (argc_ < 5) return 0;
+    if (argc_ < 5) {
+        // No line for a bare command or a request for help: the usage text is what was asked.
+        bool help = argc_ < 2;
+        for (int i = 1; i < argc_; ++i) help = help || isHelpWord(argv_[i]);
+        if (!help) out_.print("ERROR - Too few arguments\r\n");
+        return 0;
+    }
     for (;;) {
         while (pos_ < argc_ && !startsWithDash(argv_[pos_])) ++pos_;
         if (pos_ >= argc_) break;
-        if (!ok_) return 0;
+        if (!ok_) return 0;  // the option that cleared it has said why
         const char* word = argv_[pos_];
+        const int start = pos_;
         const std::size_t len = std::strlen(word);
-        if (len != 2 && len != 4) return 0;
+        if (len != 2 && len != 4) {
+            out_.print("ERROR - %s is not an option (option words have 2 or 4 characters)\r\n",
+                       word);
+            return 0;
+        }
         // Each name is compared over its own length, so "-sabc" is "-s".
         auto is = [&](const char* name) {
             return ::strncasecmp(word, name, std::strlen(name)) == 0;
@@ -198,24 +303,24 @@ int Parser::run() {
         } else if (is("-w")) {
             weighting();
         } else if (is("-leq")) {
-            interval(true);
+            note("-leq", start, interval(true));
         } else if (is("-d")) {
             outputDirectory();
         } else if (is("-r")) {
             s_.recursiveSearch = true;
             ++pos_;
         } else if (is("-oct")) {
-            octave();
+            note("-oct", start, octave());
         } else if (is("-lpf")) {
-            filter(AuxFilterType::LowPass);
+            note("-lpf", start, filter(AuxFilterType::LowPass));
         } else if (is("-hpf")) {
-            filter(AuxFilterType::HighPass);
+            note("-hpf", start, filter(AuxFilterType::HighPass));
         } else if (is("-bpf")) {
-            filter(AuxFilterType::BandPass);
+            note("-bpf", start, filter(AuxFilterType::BandPass));
         } else if (is("-bsf")) {
-            filter(AuxFilterType::BandStop);
+            note("-bsf", start, filter(AuxFilterType::BandStop));
         } else if (is("-apf")) {
-            filter(AuxFilterType::AllPass);
+            note("-apf", start, filter(AuxFilterType::AllPass));
         } else if (is("-trg")) {
             triggered();
         } else if (is("-evt")) {
@@ -223,12 +328,20 @@ int Parser::run() {
         } else if (is("-evc")) {
             eventClips();
         } else {
-            return 0;  // unknown option, "-h" included
+            // Unknown; "-h" asks for the usage text, which follows.
+            if (!isHelpWord(word)) out_.print("ERROR - %s is not an option\r\n", word);
+            return 0;
         }
     }
     if (eventsRefused_) s_.eventsOn = false;
     if (s_.eventsOn) s_.needWaveFiles = true;  // for the events' audio clips
-    return ok_ && given_ == 3 ? 1 : 0;
+    if (!ok_) return 0;
+    if (given_ != 3) {
+        reportRefusal();
+        return 0;
+    }
+    reportUnsetAnalyses();
+    return 1;
 }
 
 void Parser::searchPaths() {
@@ -270,7 +383,7 @@ void Parser::percentiles() {
     if (configurePercentiles(s_, values.data(), values.size(), out_) == 0) ok_ = false;
 }
 
-void Parser::interval(bool leq) {
+Outcome Parser::interval(bool leq) {
     const char* value = arg(pos_ + 1);
     pos_ += 2;
     const char* what = leq ? "Leq interval" : "interval";
@@ -278,11 +391,15 @@ void Parser::interval(bool leq) {
     if (value == nullptr || !readWholeNumber(value, n) || n < 0 ||
         n > static_cast<long long>(UINT32_MAX)) {
         out_.print("ERROR - %s is an invalid %s - Using default\r\n", value ? value : "", what);
-        return;
+        return value == nullptr || startsWithDash(value) ? Outcome::Incomplete : Outcome::Refused;
     }
     const auto v = static_cast<std::uint32_t>(n);
     const int stored = leq ? setLeqInterval(s_, v, out_) : setStatsInterval(s_, v, out_);
-    if (stored == 0) out_.print("ERROR - %u is an invalid %s - Using default\r\n", v, what);
+    if (stored == 0) {
+        out_.print("ERROR - %u is an invalid %s - Using default\r\n", v, what);
+        return Outcome::Refused;
+    }
+    return Outcome::Done;
 }
 
 void Parser::weighting() {
@@ -329,32 +446,35 @@ void Parser::outputDirectory() {
     given_ |= 2U;
 }
 
-void Parser::octave() {
+Outcome Parser::octave() {
     const int typePos = ++pos_;
     long long type = 0;
     const char* typeText = arg(typePos);
     ++pos_;
     if (typeText == nullptr || !readWholeNumber(typeText, type) || (type != 1 && type != 3)) {
         out_.print("ERROR - %s is an invalid octave type - Disabling Octaves\r\n", text(typePos));
-        return;
+        return typeText == nullptr || startsWithDash(typeText) ? Outcome::Incomplete
+                                                               : Outcome::Refused;
     }
     std::uint32_t fw = SlmLibrary::FWeight::A;
     std::uint32_t tw = SlmLibrary::TWeight::F;
     const char* fwText = arg(pos_);
-    if (fwText == nullptr || startsWithDash(fwText)) return;  // an option word is handled next
+    // An option word is handled next.
+    if (fwText == nullptr || startsWithDash(fwText)) return Outcome::Incomplete;
     ++pos_;
-    if (!parseFreqWeightingLetter(fwText, fw, out_)) return;
+    if (!parseFreqWeightingLetter(fwText, fw, out_)) return Outcome::Refused;
     const char* twText = arg(pos_);
-    if (twText == nullptr || startsWithDash(twText)) return;
+    if (twText == nullptr || startsWithDash(twText)) return Outcome::Incomplete;
     ++pos_;
-    if (!parseTimeWeightingLetter(twText, tw, out_)) return;
+    if (!parseTimeWeightingLetter(twText, tw, out_)) return Outcome::Refused;
     setOctaveBands(s_, static_cast<std::uint32_t>(type), out_);
     setOctaveTimeWeighting(s_, tw, out_);
     setOctaveFreqWeighting(s_, fw, out_);
     s_.needWaveFiles = true;
+    return Outcome::Done;
 }
 
-void Parser::filter(AuxFilterType type) {
+Outcome Parser::filter(AuxFilterType type) {
     ++pos_;
     const bool twoFrequencies = type == AuxFilterType::BandPass || type == AuxFilterType::BandStop;
     const int frequencyCount = type == AuxFilterType::AllPass ? 0 : (twoFrequencies ? 2 : 1);
@@ -375,7 +495,8 @@ void Parser::filter(AuxFilterType type) {
         if (!found) {
             out_.print("ERROR - %s is an invalid frequency - Disabling Additional Filtering\r\n",
                        text(at));
-            return;
+            return value == nullptr || startsWithDash(value) ? Outcome::Incomplete
+                                                             : Outcome::Refused;
         }
     }
     std::uint32_t fw = SlmLibrary::FWeight::A;
@@ -388,18 +509,18 @@ void Parser::filter(AuxFilterType type) {
         if (dash || !parseFreqWeightingLetter(fwText, fw, out_) || fw == SlmLibrary::FWeight::Z) {
             out_.print("ERROR - %s is an invalid frequency - Disabling Additional Filtering\r\n",
                        fwText ? fwText : "");
-            return;
+            return dash ? Outcome::Incomplete : Outcome::Refused;
         }
     } else {
-        if (fwText == nullptr || startsWithDash(fwText)) return;
+        if (fwText == nullptr || startsWithDash(fwText)) return Outcome::Incomplete;
         ++pos_;
-        if (!parseFreqWeightingLetter(fwText, fw, out_)) return;
-        if (fw == SlmLibrary::FWeight::Z) return;
+        if (!parseFreqWeightingLetter(fwText, fw, out_)) return Outcome::Refused;
+        if (fw == SlmLibrary::FWeight::Z) return Outcome::Refused;
     }
     const char* twText = arg(pos_);
-    if (twText == nullptr || startsWithDash(twText)) return;
+    if (twText == nullptr || startsWithDash(twText)) return Outcome::Incomplete;
     ++pos_;
-    if (!parseTimeWeightingLetter(twText, tw, out_)) return;
+    if (!parseTimeWeightingLetter(twText, tw, out_)) return Outcome::Refused;
 
     float freqs[2] = {s_.auxFreq1, s_.auxFreq2};
     switch (type) {
@@ -419,6 +540,7 @@ void Parser::filter(AuxFilterType type) {
     }
     setAuxFilter(s_, type, freqs, bands, fw, tw, out_);
     s_.needWaveFiles = true;
+    return Outcome::Done;
 }
 
 void Parser::triggered() {

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/error_text.h"
-
 namespace orv {
 
 bool recordEndTime(const DataFileHeader& header, const LevelRecord& r, platform::FileTime& out) {
@@ -26,23 +24,16 @@ WaveCursor::WaveCursor(const SessionRecord& session, std::size_t preRollPeriods,
       preRollSamples_(std::uint64_t{preRollPeriods} * kPeriodSamples),
       timeline_(session, out) {
     sources_.resize(timeline_.files().size());
-    failed_.resize(timeline_.files().size());
 }
 
 std::shared_ptr<const WaveSource> WaveCursor::source(std::uint32_t file) {
-    if (auto open = sources_[file].lock()) return open;
-    if (failed_[file]) return nullptr;
+    // The blocks that take a file's audio share one source; the file itself is opened only
+    // while a worker reads its samples, so queued blocks hold no open files.
+    if (auto shared = sources_[file].lock()) return shared;
     const TimelineFile& f = timeline_.files()[file];
     auto s = std::make_shared<WaveSource>();
     s->name = f.name;
-    int error = 0;
-    s->file = platform::openForRead(session_.sessionPath + f.name, &error);
-    if (!s->file.valid()) {
-        out_.print("ERR: Unable to open %s : %s\r\n", f.name.c_str(),
-                   platform::errorText(error).c_str());
-        failed_[file] = true;
-        return nullptr;
-    }
+    s->path = session_.sessionPath + f.name;
     sources_[file] = s;
     return s;
 }

@@ -60,8 +60,8 @@ public:
     const WaveTimeline& timeline() const { return timeline_; }
 
 private:
-    // The file of the timeline, opened when first needed and kept while the cursor or a block
-    // holds it. Null when it cannot be opened (named once).
+    // The source of a timeline file, shared by the blocks that take its audio (the file is
+    // opened only while their samples are read).
     std::shared_ptr<const WaveSource> source(std::uint32_t file);
     // Appends the pieces (no gaps) to `spans`; false when a file cannot be opened.
     bool appendPieces(const std::vector<TimelinePiece>& pieces, std::size_t first,
@@ -74,7 +74,6 @@ private:
     WaveTimeline timeline_;
 
     std::vector<std::weak_ptr<const WaveSource>> sources_;
-    std::vector<bool> failed_;
     std::vector<std::shared_ptr<const WaveSource>> current_;  // files of the last period
     std::vector<TimelinePiece> pieces_;                       // reused for every record
 

@@ -194,6 +194,8 @@ void AudioSpans::clear() {
 bool AudioSpans::read(std::uint64_t first, std::size_t count, std::int16_t* out,
                       std::string* failed, int* error) const {
     std::uint64_t skip = first;
+    platform::File file;
+    const WaveSource* open = nullptr;  // the source `file` holds
     for (const AudioSpan& s : spans_) {
         if (count == 0) break;
         if (skip >= s.samples) {
@@ -204,7 +206,16 @@ bool AudioSpans::read(std::uint64_t first, std::size_t count, std::int16_t* out,
             static_cast<std::size_t>(std::min<std::uint64_t>(s.samples - skip, count));
         const std::size_t bytes = n * kBytesPerSample;
         int code = 0;
-        if (s.source->file.readAt(s.offset + skip * kBytesPerSample, out, bytes, &code) != bytes) {
+        if (s.source.get() != open) {
+            file = platform::File();  // one file open at a time
+            std::uint64_t size = 0;
+            open = platform::openRegularFile(s.source->path, file, size, &code) ==
+                           platform::ReadResult::Ok
+                       ? s.source.get()
+                       : nullptr;
+        }
+        if (open == nullptr ||
+            file.readAt(s.offset + skip * kBytesPerSample, out, bytes, &code) != bytes) {
             if (failed != nullptr) *failed = s.source->name;
             if (error != nullptr) *error = code;
             return false;

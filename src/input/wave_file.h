@@ -78,11 +78,12 @@ struct WaveName {
 // False when the name does not carry a valid date and time.
 bool parseWaveName(std::string_view fileName, WaveName& out);
 
-// An open wave file from which the blocks that took its audio read by position. The cursor
-// and those blocks share it; it is closed when the last of them lets go.
+// A wave file from which the blocks that took its audio read by position. It is open only
+// while its samples are read (AudioSpans::read), so blocks waiting for a worker hold no
+// open files however many there are.
 struct WaveSource {
     std::string name;  // as listed in the session, for messages
-    platform::File file;
+    std::string path;
 };
 
 // Samples of one file: `samples` 16-bit samples from byte `offset` on.
@@ -104,8 +105,10 @@ public:
     std::uint64_t samples() const { return samples_; }
     const std::vector<AudioSpan>& spans() const { return spans_; }
 
-    // Reads samples [first, first + count) into `out`. False when a read falls short; then
-    // `failed` names the file and `error` holds the system's error code (0 at an early end).
+    // Reads samples [first, first + count) into `out`, opening each file for the read (without
+    // blocking, regular files only) and closing it after. False when a file cannot be opened
+    // or a read falls short; then `failed` names the file and `error` holds the system's error
+    // code (0 at an early end, or for a file that is no longer a regular file).
     bool read(std::uint64_t first, std::size_t count, std::int16_t* out,
               std::string* failed = nullptr, int* error = nullptr) const;
 

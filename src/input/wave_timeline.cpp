@@ -6,6 +6,7 @@
 #include "input/wave_file.h"
 #include "platform/error_text.h"
 #include "platform/files.h"
+#include "sessions/refused_file.h"
 
 namespace orv {
 namespace {
@@ -69,17 +70,25 @@ WaveTimeline::WaveTimeline(const SessionRecord& session, platform::Console& out)
             if (recording->broken) {
                 out.print("ERR: %s follows an unusable part of its recording - skipped\r\n",
                           listed.c_str());
+                ++unusable_;
                 continue;
             }
         }
 
+        // Opened without blocking, regular files only: a FIFO in its place is refused, not
+        // waited on. It stays open only while its header is read.
         int error = 0;
-        const platform::File file = platform::openForRead(session.sessionPath + listed, &error);
+        platform::File file;
+        std::uint64_t fileSize = 0;
+        const platform::ReadResult opened =
+            platform::openRegularFile(session.sessionPath + listed, file, fileSize, &error);
         WaveAudio audio;
         bool usable = false;
-        if (!file.valid()) {
-            out.print("ERR: Unable to open %s : %s\r\n", listed.c_str(),
-                      platform::errorText(error).c_str());
+        if (opened != platform::ReadResult::Ok) {
+            if (!reportRefusedFile(opened, listed, out)) {
+                out.print("ERR: Unable to open %s : %s\r\n", listed.c_str(),
+                          platform::errorText(error).c_str());
+            }
         } else if (!readWaveAudio(file, audio)) {
             out.print("ERR: %s has no valid wave header\r\n", listed.c_str());
         } else {
@@ -95,6 +104,7 @@ WaveTimeline::WaveTimeline(const SessionRecord& session, platform::Console& out)
                       listed.c_str());
             recording->broken = true;
             anyFailed = true;
+            ++unusable_;
             continue;
         }
 

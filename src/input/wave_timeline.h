@@ -71,6 +71,8 @@ public:
     // The usable files in time order (of their start, then of the list).
     const std::vector<TimelineFile>& files() const { return files_; }
     bool empty() const { return files_.empty(); }
+    // How many recordings' files could not be used (their audio is lost, and was named).
+    std::uint32_t unusableFiles() const { return unusable_; }
 
     // The audio of [t0, t1) in time order: file pieces, and a gap piece for every stretch that
     // no file covers. Clears `out` first.
@@ -87,6 +89,7 @@ private:
 
     std::vector<TimelineFile> files_;
     std::vector<std::uint32_t> kept_;  // files with a kept part, in time order
+    std::uint32_t unusable_ = 0;
 };
 
 }  // namespace orv

@@ -36,6 +36,22 @@ bool matchesPattern(const std::string& name, const std::string& pattern) {
     return wildcardMatch(name.c_str(), pattern.c_str());
 }
 
+WalkDirectory::WalkDirectory(WalkDirectory&& other) noexcept
+    : path_(std::move(other.path_)), handle_(other.handle_), id_(other.id_) {
+    other.handle_ = -1;
+}
+
+WalkDirectory& WalkDirectory::operator=(WalkDirectory&& other) noexcept {
+    if (this != &other) {
+        release();
+        path_ = std::move(other.path_);
+        handle_ = other.handle_;
+        id_ = other.id_;
+        other.handle_ = -1;
+    }
+    return *this;
+}
+
 std::string joinPath(const std::string& dir, const std::string& name) {
     if (dir.empty() || dir.back() == kPathSeparator) return dir + name;
     return dir + kPathSeparator + name;

@@ -39,7 +39,8 @@ bool listDirectory(const std::string& dir, const std::string& pattern, std::vect
     const std::string all = base + (endsWithSeparator(base) ? "*" : "\\*");
     const auto add = [&](const std::string& name, DWORD attributes) {
         if (name == "." || name == ".." || !matchesPattern(name, pattern)) return;
-        out.push_back({name, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+        out.push_back({name, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                       (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
     };
     const std::wstring longPath = win32::longForm(all);
     HANDLE h = INVALID_HANDLE_VALUE;
@@ -117,5 +118,53 @@ bool canonicalDirectory(const std::string& path, std::string& out) {
     out = withoutTrailingSeparator(withoutLongPathPrefix(std::string(buffer.data(), length)));
     return isDirectory(out);
 }
+
+namespace {
+
+// The identity of the directory at `path`: its volume's serial number and its file index.
+bool identify(const std::string& path, DirectoryId& id, int* error) {
+    const HANDLE h =
+        win32::createFile(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    if (h == INVALID_HANDLE_VALUE) {
+        if (error != nullptr) *error = static_cast<int>(::GetLastError());
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const BOOL got = ::GetFileInformationByHandle(h, &info);
+    const DWORD code = got != 0 ? ERROR_DIRECTORY : ::GetLastError();
+    ::CloseHandle(h);
+    if (got == 0 || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        if (error != nullptr) *error = static_cast<int>(code);
+        return false;
+    }
+    id.device = info.dwVolumeSerialNumber;
+    id.node = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    return true;
+}
+
+}  // namespace
+
+bool directoryId(const std::string& path, DirectoryId& out) { return identify(path, out, nullptr); }
+
+// Windows has no opening relative to a directory handle here: every directory of a walk is
+// opened by its path.
+bool WalkDirectory::open(const std::string& path, int* error) {
+    if (!identify(path.empty() ? "." : path, id_, error)) return false;
+    path_ = path;
+    return true;
+}
+
+bool WalkDirectory::openChild(const std::string& name, WalkDirectory& child, int* error) const {
+    return child.open(joinPath(path_, name), error);
+}
+
+bool WalkDirectory::list(std::vector<DirEntry>& out, int* error) const {
+    if (listDirectory(path_, "*.*", out)) return true;
+    if (error != nullptr) *error = static_cast<int>(::GetLastError());
+    return false;
+}
+
+void WalkDirectory::release() { handle_ = -1; }
 
 }  // namespace platform

@@ -11,5 +11,9 @@ std::string errorText(int code);
 
 // The system's code for a path longer than the system, or the program, accepts.
 int nameTooLongError();
+// The system's code for a write that found the disk full.
+int diskFullError();
+// The system's code for a path that names nothing.
+int notFoundError();
 
 }  // namespace platform

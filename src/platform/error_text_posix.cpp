@@ -21,5 +21,7 @@ std::string errorText(int code) {
 }
 
 int nameTooLongError() { return ENAMETOOLONG; }
+int diskFullError() { return ENOSPC; }
+int notFoundError() { return ENOENT; }
 
 }  // namespace platform

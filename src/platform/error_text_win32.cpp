@@ -30,5 +30,7 @@ std::string errorText(int code) {
 }
 
 int nameTooLongError() { return ERROR_FILENAME_EXCED_RANGE; }
+int diskFullError() { return ERROR_DISK_FULL; }
+int notFoundError() { return ERROR_PATH_NOT_FOUND; }
 
 }  // namespace platform

@@ -61,9 +61,12 @@ enum class ReadResult {
     NoMemory,    // the bytes cannot be held in memory
     ReadFailed,  // `error` holds the reason (EIO, or ERROR_HANDLE_EOF, when the file ended early)
 };
-// Reads a whole regular file. It is opened without blocking, so a FIFO or device in its
-// place cannot stall the caller, and is refused unless it is a regular file no larger than
-// `maxSize` bytes; nothing is allocated for a refused file.
+// Opens an existing regular file for reading, without blocking, so that a FIFO or device in
+// its place cannot stall the caller: Ok (with its size), OpenFailed or NotRegular.
+ReadResult openRegularFile(const std::string& path, File& out, std::uint64_t& size,
+                           int* error = nullptr);
+// Reads a whole regular file, opened as openRegularFile does, and refused unless it is no
+// larger than `maxSize` bytes; nothing is allocated for a refused file.
 ReadResult readRegularFile(const std::string& path, std::vector<char>& out, std::uint64_t maxSize,
                            int* error = nullptr);
 // The end of readRegularFile once each system has checked that `f` is a regular file of

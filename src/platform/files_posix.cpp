@@ -88,8 +88,7 @@ File openForRead(const std::string& path, int* error) {
     return File(fd);
 }
 
-ReadResult readRegularFile(const std::string& path, std::vector<char>& out, std::uint64_t maxSize,
-                           int* error) {
+ReadResult openRegularFile(const std::string& path, File& out, std::uint64_t& size, int* error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (error != nullptr) *error = errno;
@@ -102,7 +101,17 @@ ReadResult readRegularFile(const std::string& path, std::vector<char>& out, std:
         return ReadResult::OpenFailed;
     }
     if (!S_ISREG(st.st_mode)) return ReadResult::NotRegular;
-    const auto size = static_cast<std::uint64_t>(st.st_size);
+    size = static_cast<std::uint64_t>(st.st_size);
+    out = std::move(f);
+    return ReadResult::Ok;
+}
+
+ReadResult readRegularFile(const std::string& path, std::vector<char>& out, std::uint64_t maxSize,
+                           int* error) {
+    File f;
+    std::uint64_t size = 0;
+    const ReadResult opened = openRegularFile(path, f, size, error);
+    if (opened != ReadResult::Ok) return opened;
     return readCheckedFile(f, size, maxSize, out, error, EIO);
 }
 

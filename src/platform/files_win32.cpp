@@ -99,8 +99,7 @@ File openForRead(const std::string& path, int* error) {
     return File(fileHandle(h));
 }
 
-ReadResult readRegularFile(const std::string& path, std::vector<char>& out, std::uint64_t maxSize,
-                           int* error) {
+ReadResult openRegularFile(const std::string& path, File& out, std::uint64_t& size, int* error) {
     // Backup semantics let a directory open too, so that it is refused as not a regular file
     // rather than reported as an access failure.
     const HANDLE h = win32::createFile(path, GENERIC_READ,
@@ -118,7 +117,17 @@ ReadResult readRegularFile(const std::string& path, std::vector<char>& out, std:
         return ReadResult::OpenFailed;
     }
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return ReadResult::NotRegular;
-    const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    out = std::move(f);
+    return ReadResult::Ok;
+}
+
+ReadResult readRegularFile(const std::string& path, std::vector<char>& out, std::uint64_t maxSize,
+                           int* error) {
+    File f;
+    std::uint64_t size = 0;
+    const ReadResult opened = openRegularFile(path, f, size, error);
+    if (opened != ReadResult::Ok) return opened;
     return readCheckedFile(f, size, maxSize, out, error, ERROR_HANDLE_EOF);
 }
 

@@ -1,11 +1,21 @@
 #include "platform/thread_pool.h"
 
+#include <system_error>
+
 namespace platform {
 
 ThreadPool::ThreadPool(unsigned threads) {
     if (threads == 0) threads = 1;
-    threads_.reserve(threads);
-    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
+    try {
+        threads_.reserve(threads);
+        for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
+    } catch (const std::system_error& e) {
+        join();  // a started thread left running would end the process
+        throw std::system_error(e.code(), "cannot start a worker thread");
+    } catch (...) {
+        join();
+        throw;
+    }
 }
 
 ThreadPool::~ThreadPool() { join(); }

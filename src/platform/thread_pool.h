@@ -14,6 +14,8 @@ namespace platform {
 
 class ThreadPool {
 public:
+    // Starts the threads. When one cannot be started, those already started are stopped and
+    // std::system_error ("cannot start a worker thread: <reason>") is thrown.
     explicit ThreadPool(unsigned threads);
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;

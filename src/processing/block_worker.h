@@ -8,8 +8,8 @@
 
 #include "analysis/audio_block.h"
 #include "analysis/band_analysis.h"
-#include "platform/console.h"
 #include "processing/pending_interval_map.h"
+#include "results/run_results.h"
 
 namespace orv {
 
@@ -24,10 +24,12 @@ struct AnalysisRunState {
 class BlockWorker {
 public:
     BlockWorker(BandAnalysisSettings settings, PendingIntervalMap& pending,
-                AnalysisRunState& runState, platform::Console& out)
-        : settings_(std::move(settings)), pending_(pending), runState_(runState), out_(out) {}
+                AnalysisRunState& runState, RunResults& run)
+        : settings_(std::move(settings)), pending_(pending), runState_(runState), run_(run) {}
 
     // Analyses the block and enters its results (or its failure) under its sequence number.
+    // A block that cannot be analysed (its meter cannot be set up or get its memory, its
+    // audio cannot be read) is named, and its results count as lost.
     void operator()(const AudioBlock& block) const;
 
     const BandAnalysisSettings& settings() const { return settings_; }
@@ -36,7 +38,7 @@ private:
     BandAnalysisSettings settings_;
     PendingIntervalMap& pending_;
     AnalysisRunState& runState_;
-    platform::Console& out_;
+    RunResults& run_;
 };
 
 }  // namespace orv

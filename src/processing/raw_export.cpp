@@ -21,8 +21,8 @@ bool sameHour(const platform::SystemTime& a, const DataFileHeader& h) {
 }  // namespace
 
 RawLevelExport::RawLevelExport(float calibrationGain, float rangeMultiplier, HourlyRawFiles& files,
-                               platform::Console& out)
-    : gain_(calibrationGain), range_(rangeMultiplier), files_(files), out_(out) {}
+                               RunResults& run)
+    : gain_(calibrationGain), range_(rangeMultiplier), files_(files), run_(run) {}
 
 bool RawLevelExport::read(const AudioSpans& audio, std::uint64_t first, std::size_t count,
                           const std::uint32_t* marks, float* out) {
@@ -30,8 +30,9 @@ bool RawLevelExport::read(const AudioSpans& audio, std::uint64_t first, std::siz
     std::string failed;
     int error = 0;
     if (!audio.read(first, count, raw_.data(), &failed, &error)) {
-        out_.print("ERR: Unable to read %s : %s\r\n", failed.c_str(),
-                   error != 0 ? platform::errorText(error).c_str() : "unexpected end of file");
+        run_.out.print("ERR: Unable to read %s : %s\r\n", failed.c_str(),
+                       error != 0 ? platform::errorText(error).c_str() : "unexpected end of file");
+        run_.markLost();
         started_ = false;  // the audio after the gap starts afresh
         return false;
     }
@@ -70,6 +71,17 @@ bool RawLevelExport::restart(const AudioBlock& block, const AudioRun& run) {
 }
 
 void RawLevelExport::onDispatch(const AudioBlock& block) {
+    try {
+        exportBlock(block);
+    } catch (const std::bad_alloc&) {
+        run_.out.print("ERR: Audio block ending %s not analysed - its results are lost\r\n",
+                       block.endText().c_str());
+        run_.markLost();
+        started_ = false;  // the audio after it starts afresh
+    }
+}
+
+void RawLevelExport::exportBlock(const AudioBlock& block) {
     for (std::size_t i = 0; i < block.runs.size(); ++i) {
         const AudioRun& run = block.runs[i];
         const std::size_t end =

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "analysis/raw_level_meter.h"
-#include "platform/console.h"
 #include "processing/session_audio.h"
 #include "results/hourly_raw_files.h"
+#include "results/run_results.h"
 
 namespace orv {
 
@@ -18,10 +18,11 @@ namespace orv {
 class RawLevelExport : public BlockObserver {
 public:
     RawLevelExport(float calibrationGain, float rangeMultiplier, HourlyRawFiles& files,
-                   platform::Console& out);
+                   RunResults& run);
 
     // Conditions, weights and records the block, in pieces of at most one minute; writes
-    // every hour that a later hour's record completes.
+    // every hour that a later hour's record completes. Audio that cannot be read, or a block
+    // whose records do not fit in memory, is named and its records count as lost.
     void onDispatch(const AudioBlock& block) override;
     // End of the session: writes the hour in progress.
     void finish();
@@ -33,12 +34,13 @@ private:
               const std::uint32_t* marks, float* out);
     // Starts the meter afresh before the run.
     bool restart(const AudioBlock& block, const AudioRun& run);
+    void exportBlock(const AudioBlock& block);
     void addRecord(const RawLevelRecord& record, const DataFileHeader& header);
 
     float gain_;
     float range_;
     HourlyRawFiles& files_;
-    platform::Console& out_;
+    RunResults& run_;
     RawLevelMeter meter_;
     bool started_ = false;  // the meter holds the state of the last block's end
     std::vector<std::int16_t> raw_;

@@ -53,19 +53,17 @@ unsigned SessionProcessor::workerLimit() const {
     return countWorkerThreads(platform::physicalCoreCount(), platform::logicalProcessorCount());
 }
 
-void SessionProcessor::processSession(const SessionRecord& session, ProgressPipe& pipe) {
+SessionProcessor::Outcome SessionProcessor::processSession(const SessionRecord& session,
+                                                           ProgressPipe& pipe) {
     const std::uint32_t timeWeighting = generalTimeWeighting(session);
     const std::string fileName = results_.sessionFileName(session);
     SessionResultFiles files(settings_, fileName, timeWeighting, results_);
-    const ResultKinds wanted = switchedOff_.wanted(settings_);
-    const std::optional<ResultKinds> created = files.create(wanted);
+    const std::optional<OpenResultFiles> open = files.create(wantedResultKinds(settings_));
     // Without its general results file a session is skipped.
-    if (!created) return;
-    // A kind whose file could not be created stays off for the rest of the run.
-    switchedOff_.note(wanted, *created);
-    if (!platform::isDirectory(session.sessionPath)) return;
-    const SessionPlan plan = planSession(settings_, session, *created);
-    LeqResultsWriter* const leq = plan.files.leq ? &files.leq : nullptr;
+    if (!open) return Outcome::Skipped;
+    if (!platform::isDirectory(session.sessionPath)) return Outcome::Skipped;
+    const SessionPlan plan = planSession(settings_, session, *open);
+    LeqResultsWriter* const leq = plan.shortLeq ? &files.leq : nullptr;
     RecordStatistics statistics(settings_, session.triggerOn != 0, files.general, leq);
     std::optional<SessionEvents> events;
     if (settings_.eventsOn) {
@@ -74,13 +72,14 @@ void SessionProcessor::processSession(const SessionRecord& session, ProgressPipe
     }
 
     // The audio: band and filtered-channel analysis on the workers.
-    PendingIntervalMap pending(files.bands, leq);
-    const BlockWorker worker(plan.blocks, pending, analysisState_, out_);
+    PendingIntervalMap pending(files.bands, plan.octaveLeq ? &files.leq : nullptr);
+    const BlockWorker worker(plan.blocks, pending, analysisState_, results_);
     // The hourly raw levels, from every block before it is queued.
     HourlyRawFiles rawFiles(files.naming().directory(), results_);
     std::optional<RawLevelExport> rawExport;
     if (plan.rawLevels) {
-        rawExport.emplace(plan.blocks.calibrationGain, plan.blocks.rangeMultiplier, rawFiles, out_);
+        rawExport.emplace(plan.blocks.calibrationGain, plan.blocks.rangeMultiplier, rawFiles,
+                          results_);
     }
     std::optional<SessionAudio> audio;
     if (plan.readsAudio()) {
@@ -96,16 +95,19 @@ void SessionProcessor::processSession(const SessionRecord& session, ProgressPipe
         if (plan.analysesBlocks()) analyse = [&worker](AudioBlock& block) { worker(block); };
         audio.emplace(session, pool(), std::move(analyse), rawExport ? &*rawExport : nullptr,
                       options, out_);
+        // A wave file that cannot be used was named; the results of its audio are lost.
+        if (audio->cursor().timeline().unusableFiles() != 0) results_.markLost();
     }
 
     bool headersWritten = false;
+    bool levelDataRead = false;  // a level data file with a usable header
     const std::uint32_t fileCount = session.dataFileCount();
     for (std::uint32_t i = 0; i < fileCount; ++i) {
         const std::string path = session.sessionPath + session.dataFiles[i];
         DataFileHeader header;
-        if (loadLevelDataFile(path, fileBytes_, header, records_, out_) == LevelFileLoad::Skipped) {
-            continue;  // skipped without progress
-        }
+        const LevelFileLoad load = loadLevelDataFile(path, fileBytes_, header, records_, out_);
+        if (load == LevelFileLoad::Skipped) continue;  // skipped without progress
+        levelDataRead = levelDataRead || load == LevelFileLoad::Loaded;
 
         if (!headersWritten) {
             headersWritten = true;
@@ -117,7 +119,8 @@ void SessionProcessor::processSession(const SessionRecord& session, ProgressPipe
             const bool breaks = statistics.sequenceCheck(r, header);
             if (events) events->step(r, breaks);
             if (leq != nullptr) statistics.stepShortLeq(r, header);
-            if (!statistics.stepGeneralStatistics(r, header)) break;  // rest of the file skipped
+            // A general row that cannot be written costs only itself: the other files go on.
+            statistics.stepGeneralStatistics(r, header);
             const bool boundary = statistics.takeDispatchRequest();
             if (audio) audio->step(r, header, boundary);
         }
@@ -140,6 +143,7 @@ void SessionProcessor::processSession(const SessionRecord& session, ProgressPipe
     if (rawExport) rawExport->finish();
     pending.flushAll();
     files.close();
+    return levelDataRead ? Outcome::Processed : Outcome::Skipped;
 }
 
 }  // namespace orv

@@ -27,8 +27,7 @@ struct AudioRunOptions {
 };
 
 // Processes sessions one after another. Everything a session needs is set up afresh for
-// it; only the result kinds switched off (a kind whose file could not be created) carry over
-// to later sessions.
+// it, so nothing of one session reaches the next.
 class SessionProcessor {
 public:
     SessionProcessor(const ProcessingSettings& settings, RunResults& results,
@@ -39,7 +38,10 @@ public:
           analysisState_(analysisState),
           audioOptions_(audioOptions) {}
 
-    void processSession(const SessionRecord& session, ProgressPipe& pipe);
+    // Skipped: the session gave no results at all, since its general results file could not be
+    // created, its directory is gone, or none of its level data files could be used.
+    enum class Outcome { Processed, Skipped };
+    Outcome processSession(const SessionRecord& session, ProgressPipe& pipe);
 
     // The time weighting the session's general results are labelled with: F for a 125 ms
     // logger setting, S otherwise.
@@ -55,7 +57,6 @@ private:
     platform::Console& out_;
     AnalysisRunState& analysisState_;
     AudioRunOptions audioOptions_;
-    ResultKindsOff switchedOff_;
     std::unique_ptr<platform::ThreadPool> pool_;  // made when the first session needs it
     // Reused from file to file: the bytes of one data file and its decoded records.
     std::vector<char> fileBytes_;

@@ -19,6 +19,8 @@ SessionEvents::SessionEvents(const ProcessingSettings& settings, const SessionRe
     std::string quiet;
     platform::Console silent(&quiet);
     audio_.emplace(session, nameWaveFiles ? run.out : silent);
+    // A wave file that cannot be used costs the clips of its audio.
+    if (audio_->unusableFiles() != 0) run.markLost();
 }
 
 void SessionEvents::finish() {

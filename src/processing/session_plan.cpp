@@ -4,33 +4,28 @@
 
 namespace orv {
 
-ResultKinds ResultKindsOff::wanted(const ProcessingSettings& settings) const {
+ResultKinds wantedResultKinds(const ProcessingSettings& settings) {
     ResultKinds k;
-    k.leq = settings.leqOn() && !leq;
-    k.bandCount = bands ? 0 : settings.octaveBandCount;
-    k.filter = filtered ? AuxFilterType::None : settings.auxFilterType;
+    k.leq = settings.leqOn();
+    k.bandCount = settings.octaveBandCount;
+    k.filter = settings.auxFilterType;
     k.events = settings.eventsOn;
     return k;
 }
 
-void ResultKindsOff::note(const ResultKinds& wanted, const ResultKinds& created) {
-    if (wanted.leq && !created.leq) leq = true;
-    if (wanted.bandCount != 0 && created.bandCount == 0) bands = true;
-    if (wanted.filter != AuxFilterType::None && created.filter == AuxFilterType::None) {
-        filtered = true;
-    }
-}
-
 SessionPlan planSession(const ProcessingSettings& settings, const SessionRecord& session,
-                        const ResultKinds& created) {
+                        const OpenResultFiles& open) {
     SessionPlan plan;
-    plan.files = created;
+    plan.shortLeq = open.allPassLeq;
+    plan.octaveLeq = open.octaveLeq;
     plan.rawLevels = settings.rawLevelCsv;
     BandAnalysisSettings& b = plan.blocks;
-    b.bandCount = created.bandCount;
+    if (open.anyBand || open.octaveLeq || open.filtered) {
+        b.bandCount = settings.octaveBandCount;
+        b.auxFilterType = settings.auxFilterType;
+    }
     b.octaveFreqWeighting = settings.octaveFreqWeighting;
     b.octaveTimeWeighting = settings.octaveTimeWeighting;
-    b.auxFilterType = created.filter;
     b.auxFreq1 = settings.auxFreq1;
     b.auxFreq2 = settings.auxFreq2;
     b.auxFreqWeighting = settings.auxFreqWeighting;
@@ -38,7 +33,7 @@ SessionPlan planSession(const ProcessingSettings& settings, const SessionRecord&
     for (float p : settings.percentiles) {
         b.percentiles.push_back(static_cast<float>(truncatePercentile(p)));
     }
-    if (created.leq) b.leqSeconds = displayInterval(settings.leqInterval);
+    if (open.octaveLeq) b.leqSeconds = displayInterval(settings.leqInterval);
     b.calibrationGain = calibrationToGain(session.calibration);
     b.rangeMultiplier = session.rangeMultiplier;
     return plan;

@@ -1,7 +1,6 @@
 // What runs for one session: the result files it has and the analyses that fill them,
 // decided by the driver once the session's result files are created. The settings are
-// read-only; what a session learns (a file that could not be created) lives here and in the
-// run's record of switched-off kinds.
+// read-only; a file that could not be created costs only its own rows.
 #pragma once
 
 #include "analysis/band_analysis.h"
@@ -11,22 +10,14 @@
 
 namespace orv {
 
-// Result kinds switched off for the rest of the run: a session could not create their file.
-struct ResultKindsOff {
-    bool leq = false;
-    bool bands = false;
-    bool filtered = false;
-
-    // The kinds the settings ask for, less those switched off.
-    ResultKinds wanted(const ProcessingSettings& settings) const;
-    // Switches off every kind that was wanted but not created.
-    void note(const ResultKinds& wanted, const ResultKinds& created);
-};
+// The result files the settings ask for, besides the general results file.
+ResultKinds wantedResultKinds(const ProcessingSettings& settings);
 
 struct SessionPlan {
-    ResultKinds files;            // the created result files besides the general results
+    bool shortLeq = false;        // the all-pass Leq file is open
+    bool octaveLeq = false;       // the octave Leq file is open
     bool rawLevels = false;       // hourly raw level files from the audio (-csv)
-    BandAnalysisSettings blocks;  // the analysis of each audio block, for the created files
+    BandAnalysisSettings blocks;  // the analysis of each audio block
 
     // Blocks are analysed (bands or the filtered channel).
     bool analysesBlocks() const {
@@ -36,8 +27,10 @@ struct SessionPlan {
     bool readsAudio() const { return analysesBlocks() || rawLevels; }
 };
 
-// The plan of a session whose result files of the kinds `created` are open.
+// The plan of a session whose files `open` could be created. Blocks are analysed as the
+// settings say whenever one of the files they fill is open, so every open file gets the
+// columns and rows it would get with all files created.
 SessionPlan planSession(const ProcessingSettings& settings, const SessionRecord& session,
-                        const ResultKinds& created);
+                        const OpenResultFiles& open);
 
 }  // namespace orv

@@ -19,11 +19,12 @@ void appendLevels(TextBuffer& b, const BandIntervalResult& r) {
 bool BandResultsWriter::openBandFiles(const ResultNaming& naming, std::uint32_t bandCount) {
     bandCount_ = bandCount;
     bandFiles_.clear();
+    bool any = false;
     for (std::uint32_t b = 0; b < bandCount; ++b) {
         bandFiles_.emplace_back();
-        if (!bandFiles_.back().create(naming.octaveBand(b, bandCount), run_)) return false;
+        if (bandFiles_.back().create(naming.octaveBand(b, bandCount), run_)) any = true;
     }
-    return true;
+    return any;
 }
 
 bool BandResultsWriter::openFilteredFile(const std::string& path, AuxFilterType filterType) {
@@ -41,7 +42,12 @@ bool BandResultsWriter::writeBandHeaders(const ResultHeaderInfo& info, std::uint
     const std::string columns = "\"Date\",\"Time\",\"Leq\",\"Lmax\"," +
                                 percentileLabels(info.percentiles) +
                                 "\"Lmin\",\"Temp\",\"Battery\",\"Overload\"\r\n";
+    bool all = true;
     for (std::uint32_t b = 0; b < bandCount_; ++b) {
+        if (b >= bandFiles_.size() || !bandFiles_[b].isOpen()) {
+            all = false;
+            continue;
+        }
         TextBuffer first;
         first.append(
             "\"Quellmark -  Type 1 Environmental Noise Logger - %s Octave Band Results\"\r\n",
@@ -49,9 +55,9 @@ bool BandResultsWriter::writeBandHeaders(const ResultHeaderInfo& info, std::uint
         const std::string block =
             formatHeaderBlock(info, first.str(), SlmLibrary::FWeight::longName(freqWeighting),
                               SlmLibrary::TWeight::longName(timeWeighting), 0);
-        if (b >= bandFiles_.size() || !writeAll(bandFiles_[b], block + columns)) return false;
+        all = writeAll(bandFiles_[b], block + columns) && all;
     }
-    return true;
+    return all;
 }
 
 bool BandResultsWriter::writeFilteredHeader(const ResultHeaderInfo& info,

@@ -17,14 +17,14 @@ class BandResultsWriter {
 public:
     explicit BandResultsWriter(RunResults& run) : run_(run) {}
 
-    // Creates one file per band, in band order. False (message printed) at the first that
-    // cannot be created; the files already created stay open until close.
+    // Creates one file per band, in band order; a file that cannot be created (message
+    // printed) costs only its band's rows. True when any of them was created.
     bool openBandFiles(const ResultNaming& naming, std::uint32_t bandCount);
     bool openFilteredFile(const std::string& path, AuxFilterType filterType);
     void close();
 
-    // Header block and column line of every band file. False when a file is not open or a
-    // write fell short; the bands after it get no header.
+    // Header block and column line of every open band file. False when a file is not open or
+    // a write fell short; the other bands get theirs all the same.
     bool writeBandHeaders(const ResultHeaderInfo& info, std::uint32_t freqWeighting,
                           std::uint32_t timeWeighting);
     bool writeFilteredHeader(const ResultHeaderInfo& info, std::uint32_t freqWeighting,

@@ -8,7 +8,7 @@ bool ResultFile::create(const std::string& path, RunResults& run) {
     close();
     run_ = &run;
     path_ = path;
-    reported_ = false;
+    failed_ = false;
     int error = 0;
     if (path.size() > kMaxPathLength) {
         error = platform::nameTooLongError();
@@ -30,15 +30,15 @@ ResultFile& ResultFile::operator=(ResultFile&& other) {
         file_ = std::move(other.file_);
         path_ = std::move(other.path_);
         run_ = other.run_;
-        reported_ = other.reported_;
+        failed_ = other.failed_;
     }
     return *this;
 }
 
 bool ResultFile::write(std::string_view text) {
-    if (!file_.valid()) return false;
-    int error = 0;
-    if (file_.write(text.data(), text.size(), &error) == text.size()) return true;
+    if (!file_.valid() || failed_) return false;
+    int error = run_->writeFault ? run_->writeFault(path_, text.size()) : 0;
+    if (error == 0 && file_.write(text.data(), text.size(), &error) == text.size()) return true;
     reportWriteFailure(error);
     return false;
 }
@@ -51,8 +51,8 @@ void ResultFile::close() {
 
 void ResultFile::reportWriteFailure(int error) {
     run_->markLost();
-    if (reported_) return;
-    reported_ = true;
+    if (failed_) return;
+    failed_ = true;
     run_->out.print("ERR: Unable to write %s : %s\r\n", path_.c_str(),
                     platform::errorText(error).c_str());
 }

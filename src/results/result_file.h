@@ -1,8 +1,9 @@
 // One result file. Every result writer writes through it, so that each failure is reported
 // the same way: a file that cannot be created prints "Unable to open %s : %u"; the first
-// failed or short write (or close) of a file prints "ERR: Unable to write %s : <reason>".
-// Either marks the run's results as lost. Not locked: a file shared between threads is
-// guarded by its writer.
+// failed or short write (or close) of a file prints "ERR: Unable to write %s : <reason>", and
+// nothing more is written to it, so that an incomplete file holds what came before the
+// failure and no rows after a gap. Either marks the run's results as lost. Not locked: a file
+// shared between threads is guarded by its writer.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +27,8 @@ public:
 
     // Creates the file anew (replacing and truncating an old one). False on failure.
     bool create(const std::string& path, RunResults& run);
-    // Writes all bytes. False, when the file is not open or the write failed or fell short.
+    // Writes all bytes. False, when the file is not open, the write failed or fell short, or
+    // an earlier write failed.
     bool write(std::string_view text);
     void close();
 
@@ -39,7 +41,7 @@ private:
     platform::File file_;
     std::string path_;
     RunResults* run_ = nullptr;
-    bool reported_ = false;
+    bool failed_ = false;  // a write failed: reported, and nothing more is written
 };
 
 }  // namespace orv

@@ -1,5 +1,5 @@
 // The kinds of result file a session has besides its general results file: what the driver
-// asks SessionResultFiles to create, and what it could create.
+// asks SessionResultFiles to create, and which of the files could be created.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,16 @@ struct ResultKinds {
     std::uint32_t bandCount = 0;                 // band files: 0, 12 or 36
     AuxFilterType filter = AuxFilterType::None;  // the filtered channel's file
     bool events = false;                         // the noise events file
+};
+
+// The files of the wanted kinds that were created. A file that could not be created costs
+// only its own rows: the others are written as if it were there.
+struct OpenResultFiles {
+    bool allPassLeq = false;
+    bool octaveLeq = false;
+    bool anyBand = false;  // at least one of the band files
+    bool filtered = false;
+    bool events = false;
 };
 
 }  // namespace orv

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <functional>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -13,6 +15,11 @@
 
 namespace orv {
 
+// Stands in for the disk in tests: asked before every write of a result file, with the file's
+// path and the number of bytes; a non-zero system error code fails the write as the disk would
+// (nothing of it written). Called from several threads at once.
+using ResultWriteFault = std::function<int(const std::string& path, std::size_t bytes)>;
+
 class RunResults {
 public:
     explicit RunResults(platform::Console& console) : out(console) {}
@@ -21,6 +28,7 @@ public:
 
     platform::Console& out;
     RunRecord record;  // which files each session wrote
+    ResultWriteFault writeFault;
 
     // Any thread: a result file could not be created or written in full.
     void markLost() { lost_.store(true, std::memory_order_relaxed); }

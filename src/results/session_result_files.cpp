@@ -15,57 +15,47 @@ SessionResultFiles::SessionResultFiles(const ProcessingSettings& settings,
       naming_(settings, std::move(sessionFileName), generalTimeWeighting),
       generalTimeWeighting_(generalTimeWeighting) {}
 
-std::optional<ResultKinds> SessionResultFiles::create(const ResultKinds& wanted) {
+std::optional<OpenResultFiles> SessionResultFiles::create(const ResultKinds& wanted) {
     naming_.prepareSessionDirectory();
     if (!general.open(naming_.general())) return std::nullopt;
-    ResultKinds made = wanted;
+    OpenResultFiles open;
     if (wanted.leq) {
-        made.leq =
-            leq.open(LeqFileKind::AllPass, naming_.leq(LeqFileKind::AllPass, 0)) &&
-            (wanted.bandCount == 0 ||
-             leq.open(LeqFileKind::Octave, naming_.leq(LeqFileKind::Octave, wanted.bandCount)));
+        open.allPassLeq = leq.open(LeqFileKind::AllPass, naming_.leq(LeqFileKind::AllPass, 0));
+        if (wanted.bandCount != 0) {
+            open.octaveLeq =
+                leq.open(LeqFileKind::Octave, naming_.leq(LeqFileKind::Octave, wanted.bandCount));
+        }
     }
-    if (wanted.bandCount != 0 && !bands.openBandFiles(naming_, wanted.bandCount)) {
-        made.bandCount = 0;
+    if (wanted.bandCount != 0) open.anyBand = bands.openBandFiles(naming_, wanted.bandCount);
+    if (wanted.filter != AuxFilterType::None) {
+        open.filtered = bands.openFilteredFile(naming_.filtered(), wanted.filter);
     }
-    if (wanted.filter != AuxFilterType::None &&
-        !bands.openFilteredFile(naming_.filtered(), wanted.filter)) {
-        made.filter = AuxFilterType::None;
-    }
-    // Costs only this file when it cannot be created.
-    if (wanted.events && !events.open(naming_.events())) made.events = false;
-    created_ = made;
-    return made;
+    if (wanted.events) open.events = events.open(naming_.events());
+    wanted_ = wanted;
+    open_ = open;
+    return open;
 }
 
 void SessionResultFiles::writeHeaders(const ResultHeaderInfo& info) {
     const ProcessingSettings& s = settings_;
-    const ResultKinds& k = created_;
-    if (!general.writeHeader(info, generalTimeWeighting_)) return;
-    if (k.events) {
+    general.writeHeader(info, generalTimeWeighting_);
+    if (open_.events) {
         events.writeHeader(info, generalTimeWeighting_, s.eventThresholdDb, s.eventMinSeconds);
     }
-    if (k.leq) {
-        if (!leq.formatHeader(LeqFileKind::AllPass, info, 1) ||
-            !leq.writeColumnHeader(LeqFileKind::AllPass)) {
-            return;
-        }
-        if (k.bandCount != 0) {
-            const std::string filterColumn =
-                k.filter != AuxFilterType::None ? filterName(k.filter) : "";
-            if (!leq.formatHeader(LeqFileKind::Octave, info, k.bandCount, filterColumn) ||
-                !leq.writeColumnHeader(LeqFileKind::Octave)) {
-                return;
-            }
+    if (open_.allPassLeq && leq.formatHeader(LeqFileKind::AllPass, info, 1)) {
+        leq.writeColumnHeader(LeqFileKind::AllPass);
+    }
+    // The octave rows carry the filtered channel's level after the bands whenever the filter
+    // is on, its own file created or not.
+    if (open_.octaveLeq) {
+        const std::string filterColumn =
+            wanted_.filter != AuxFilterType::None ? filterName(wanted_.filter) : "";
+        if (leq.formatHeader(LeqFileKind::Octave, info, wanted_.bandCount, filterColumn)) {
+            leq.writeColumnHeader(LeqFileKind::Octave);
         }
     }
-    if (k.bandCount != 0 &&
-        !bands.writeBandHeaders(info, s.octaveFreqWeighting, s.octaveTimeWeighting)) {
-        return;
-    }
-    if (k.filter != AuxFilterType::None) {
-        bands.writeFilteredHeader(info, s.auxFreqWeighting, s.auxTimeWeighting);
-    }
+    if (open_.anyBand) bands.writeBandHeaders(info, s.octaveFreqWeighting, s.octaveTimeWeighting);
+    if (open_.filtered) bands.writeFilteredHeader(info, s.auxFreqWeighting, s.auxTimeWeighting);
 }
 
 void SessionResultFiles::close() {
@@ -73,7 +63,6 @@ void SessionResultFiles::close() {
     leq.close(LeqFileKind::AllPass);
     leq.close(LeqFileKind::Octave);
     bands.close();
-    events.close();
 }
 
 }  // namespace orv

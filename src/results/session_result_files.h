@@ -23,13 +23,12 @@ public:
     SessionResultFiles(const ProcessingSettings& settings, std::string sessionFileName,
                        std::uint32_t generalTimeWeighting, RunResults& run);
 
-    // Creates the general results file and the files of the `wanted` kinds. Nothing when the
-    // general results file cannot be created (the session is then skipped); else the kinds
-    // whose files were all created: a kind whose file (or, for the Leq files or the bands, one
-    // of whose files) could not be created is left out.
-    std::optional<ResultKinds> create(const ResultKinds& wanted);
-    // Header blocks and column lines of the created kinds, general file first; a failure stops
-    // the rest.
+    // Creates the general results file and every file of the `wanted` kinds. Nothing when the
+    // general results file cannot be created (the session is then skipped); else which of the
+    // other files were created. Each file that cannot be created is reported on its own.
+    std::optional<OpenResultFiles> create(const ResultKinds& wanted);
+    // Header blocks and column lines of every open file, general file first; a file whose
+    // header cannot be written costs only itself.
     void writeHeaders(const ResultHeaderInfo& info);
     void close();
     const ResultNaming& naming() const { return naming_; }
@@ -43,7 +42,8 @@ private:
     const ProcessingSettings& settings_;
     ResultNaming naming_;
     std::uint32_t generalTimeWeighting_;
-    ResultKinds created_;
+    ResultKinds wanted_;
+    OpenResultFiles open_;
 };
 
 }  // namespace orv

@@ -31,8 +31,8 @@ struct SessionRecord {
     std::uint32_t waveFileCount() const { return static_cast<std::uint32_t>(waveFiles.size()); }
 };
 
+// Grows with every session found: no session is left out for want of room.
 struct SessionTable {
-    static constexpr std::size_t kCapacity = 1024;
     std::vector<SessionRecord> entries;  // accepted sessions, in the order they were added
 
     std::uint32_t count() const { return static_cast<std::uint32_t>(entries.size()); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/directory.h"
+#include "platform/error_text.h"
 #include "platform/path.h"
 #include "sessions/session_info.h"
 
@@ -19,42 +20,80 @@ bool isWavePattern(std::string_view pattern) {
     return true;
 }
 
-bool isAncestor(const SessionSearch& search, const std::string& dir) {
-    return std::find(search.walk.begin(), search.walk.end(), dir) != search.walk.end();
+// A walk keeps the handles of at most this many levels it will come back to; below them a
+// directory opens its later subdirectories by path.
+constexpr std::size_t kHeldLevels = 64;
+
+bool holdsDataDirectory(const std::vector<platform::DirEntry>& entries) {
+    // The exact name (case-sensitive); a link to a directory counts as one.
+    return std::any_of(entries.begin(), entries.end(), [](const platform::DirEntry& e) {
+        return e.isDirectory && e.name == "data.000";
+    });
 }
 
-// scanDirectory over a directory whose canonical path is known.
-bool scanCanonical(SessionSearch& search, const std::string& dir) {
-    std::vector<platform::DirEntry> entries;
-    if (!platform::listDirectory(dir, "*.*", entries)) return false;
-    search.walk.push_back(dir);
+// scanDirectory over an open directory and its entries.
+bool scanListed(SessionSearch& search, platform::WalkDirectory& dir,
+                const std::vector<platform::DirEntry>& entries) {
+    std::size_t lastDirectory = entries.size();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].isDirectory) lastDirectory = i;
+    }
+    search.walk.insert(dir.id());
     bool result = false;
-    for (const platform::DirEntry& entry : entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const platform::DirEntry& entry = entries[i];
         if (!entry.isDirectory) continue;
-        const std::string child = platform::joinPath(dir, entry.name);
-        if (hasDataDirectory(child)) result = addSession(search, entry.name, false, dir);
-        if (search.options.recursive) {
-            std::string childDir;
-            if (!platform::canonicalDirectory(child, childDir)) {
-                result = false;
-            } else if (!isAncestor(search, childDir)) {
-                result = scanCanonical(search, childDir);
-            }
+        platform::WalkDirectory child;
+        bool opened = false;
+        if (entry.isLink) {
+            // Sessions below a link are named by the path they lie at, as every other's.
+            std::string target;
+            opened =
+                platform::canonicalDirectory(platform::joinPath(dir.path(), entry.name), target) &&
+                search.lister.open(target, child, nullptr);
+        } else {
+            opened = search.lister.openChild(dir, entry.name, child);
+        }
+        // No handle is kept for a level the walk will not come back to.
+        if (i == lastDirectory || search.walk.size() > kHeldLevels) dir.release();
+        std::vector<platform::DirEntry> childEntries;
+        if (!opened || !search.lister.list(child, childEntries, nullptr)) {
+            if (search.options.recursive) result = false;
+            continue;
+        }
+        if (holdsDataDirectory(childEntries)) {
+            result = addSession(search, entry.name, false, dir.path(), &child.id());
+        }
+        if (search.options.recursive && !search.walk.contains(child.id())) {
+            result = scanListed(search, child, childEntries);
         }
     }
-    search.walk.pop_back();
+    search.walk.erase(dir.id());
     return result;
+}
+
+// Opens a search path and lists it; false, with the system's error code, when it cannot be.
+bool openSearchPath(SessionSearch& search, const std::string& path, platform::WalkDirectory& dir,
+                    std::vector<platform::DirEntry>& entries, int& error) {
+    if (path.empty()) {  // not the current directory
+        error = platform::notFoundError();
+        return false;
+    }
+    // The walk starts from the canonical path, which the session paths below it begin with.
+    std::string canonical;
+    if (!platform::canonicalDirectory(path, canonical)) canonical = path;
+    return search.lister.open(canonical, dir, &error) && search.lister.list(dir, entries, &error);
 }
 
 }  // namespace
 
 SessionSearch::SessionSearch(const SessionSearchOptions& o, SessionTable& t,
                              platform::Console& console)
-    : options(o), table(t), out(console) {
+    : options(o), lister(o.lister != nullptr ? *o.lister : platformLister), table(t), out(console) {
     for (const SessionRecord& record : table.entries) {
-        std::string dir;
-        platform::canonicalDirectory(record.sessionPath, dir);
-        acceptedDirectories.push_back(dir);
+        platform::DirectoryId id;
+        if (platform::directoryId(record.sessionPath, id)) acceptedDirectories.insert(id);
+        acceptedNames.insert(record.sessionName);
     }
 }
 
@@ -62,26 +101,33 @@ std::uint32_t findSessions(const SearchPathList& paths, const SessionSearchOptio
                            SessionTable& table, platform::Console& out) {
     SessionSearch search(options, table, out);
     for (const std::string& path : paths.paths) {
-        if (!scanDirectory(search, path) && hasDataDirectory(path)) {
+        platform::WalkDirectory dir;
+        std::vector<platform::DirEntry> entries;
+        int error = 0;
+        if (!openSearchPath(search, path, dir, entries, error)) {
+            out.print("ERR: %s : %s - not searched\r\n", path.c_str(),
+                      platform::errorText(error).c_str());
+            continue;
+        }
+        const std::size_t before = search.sessionsSeen;
+        if (!scanListed(search, dir, entries) && holdsDataDirectory(entries)) {
             addSession(search, path, true, std::string());
         }
+        if (search.sessionsSeen == before) out.print("MSG: No session under %s\r\n", path.c_str());
     }
     return table.count();
 }
 
 bool scanDirectory(SessionSearch& search, const std::string& path) {
-    std::string dir;
-    if (!platform::canonicalDirectory(path, dir)) return false;
-    return scanCanonical(search, dir);
+    platform::WalkDirectory dir;
+    std::vector<platform::DirEntry> entries;
+    int error = 0;
+    return openSearchPath(search, path, dir, entries, error) && scanListed(search, dir, entries);
 }
 
 bool hasDataDirectory(const std::string& path) {
     std::vector<platform::DirEntry> entries;
-    if (!platform::listDirectory(path, "data.000", entries)) return false;
-    // The pattern matches in any case; the name itself must be exact.
-    return std::any_of(entries.begin(), entries.end(), [](const platform::DirEntry& e) {
-        return e.isDirectory && e.name == "data.000";
-    });
+    return platform::listDirectory(path, "data.000", entries) && holdsDataDirectory(entries);
 }
 
 std::string buildSessionPath(const std::string& name, bool isGivenPath,
@@ -92,20 +138,24 @@ std::string buildSessionPath(const std::string& name, bool isGivenPath,
 }
 
 bool addSession(SessionSearch& search, const std::string& name, bool isGivenPath,
-                const std::string& parentDir) {
+                const std::string& parentDir, const platform::DirectoryId* id) {
     SessionTable& table = search.table;
-    // Duplicates: the same directory as an accepted session (however it is spelt), or a
+    // Duplicates: the same directory as an accepted session (however it is reached), or a
     // subdirectory named like an accepted session.
-    std::string dir;
-    platform::canonicalDirectory(isGivenPath ? name : platform::joinPath(parentDir, name), dir);
-    for (std::size_t i = 0; i < table.entries.size(); ++i) {
-        const bool sameName = !isGivenPath && table.entries[i].sessionName == name;
-        const bool sameDir = !dir.empty() && dir == search.acceptedDirectories[i];
-        if (sameName || sameDir) {
-            search.out.print("MSG: Duplicate Session Found - \"%s\". Using first instance\r\n",
-                             name.c_str());
-            return true;
-        }
+    platform::DirectoryId dir;
+    bool identified = id != nullptr;
+    if (identified) {
+        dir = *id;
+    } else {
+        identified =
+            platform::directoryId(isGivenPath ? name : platform::joinPath(parentDir, name), dir);
+    }
+    if ((!isGivenPath && search.acceptedNames.contains(name)) ||
+        (identified && search.acceptedDirectories.contains(dir))) {
+        search.out.print("MSG: Duplicate Session Found - \"%s\". Using first instance\r\n",
+                         name.c_str());
+        ++search.sessionsSeen;
+        return true;
     }
 
     SessionRecord candidate;
@@ -122,12 +172,10 @@ bool addSession(SessionSearch& search, const std::string& name, bool isGivenPath
     if (search.options.needWaveFiles && listSessionFiles(candidate, "*.wav")) {
         sortFileList(candidate.waveFiles);
     }
-    if (table.entries.size() >= SessionTable::kCapacity) {
-        search.out.print("MSG: Session limit reached - \"%s\" not added.\r\n", name.c_str());
-        return false;
-    }
+    search.acceptedNames.insert(candidate.sessionName);
+    if (identified) search.acceptedDirectories.insert(dir);
     table.entries.push_back(std::move(candidate));
-    search.acceptedDirectories.push_back(std::move(dir));
+    ++search.sessionsSeen;
     search.out.print("MSG: Added - \"%s\".\r\n", name.c_str());
     return true;
 }

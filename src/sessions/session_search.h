@@ -4,27 +4,54 @@
 // accepted when it also holds a readable information file (*.inf) and at least one level
 // data file (*.csv) in a subdirectory whose name begins with "data". The walk builds
 // absolute paths instead of changing the process's current directory, so relative search
-// paths stay valid for the whole run.
+// paths stay valid for the whole run. Each directory is opened by its name inside its
+// parent and listed once, so the walk's work grows with the number of directories, not
+// with their depth.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/directory.h"
 #include "sessions/search_paths.h"
 #include "sessions/session_record.h"
 
 namespace orv {
 
-// What the search looks for.
-struct SessionSearchOptions {
-    bool recursive = false;      // sessions at any depth below a search path (-r)
-    bool needWaveFiles = false;  // each session's wave files are listed too (audio analysis)
+// Opens and lists the directories of a walk: the platform's, unless a test counts the work
+// through one of its own.
+class DirectoryLister {
+public:
+    virtual ~DirectoryLister() = default;
+    // A search path (by its whole path).
+    virtual bool open(const std::string& path, platform::WalkDirectory& dir, int* error) {
+        return dir.open(path, error);
+    }
+    // A subdirectory, by its name inside `parent`.
+    virtual bool openChild(const platform::WalkDirectory& parent, const std::string& name,
+                           platform::WalkDirectory& child) {
+        return parent.openChild(name, child);
+    }
+    virtual bool list(const platform::WalkDirectory& dir, std::vector<platform::DirEntry>& out,
+                      int* error) {
+        return dir.list(out, error);
+    }
 };
 
-// Walks every search path and fills the table; returns the table's count.
+// What the search looks for.
+struct SessionSearchOptions {
+    bool recursive = false;             // sessions at any depth below a search path (-r)
+    bool needWaveFiles = false;         // each session's wave files are listed too (audio analysis)
+    DirectoryLister* lister = nullptr;  // null: the platform's
+};
+
+// Walks every search path and fills the table; returns the table's count. A search path that
+// cannot be searched is named ("ERR: <path> : <reason> - not searched"), and so is one under
+// which no session was found ("MSG: No session under <path>").
 std::uint32_t findSessions(const SearchPathList& paths, const SessionSearchOptions& options,
                            SessionTable& table, platform::Console& out);
 
@@ -33,13 +60,18 @@ struct SessionSearch {
     SessionSearch(const SessionSearchOptions& o, SessionTable& t, platform::Console& console);
 
     const SessionSearchOptions options;
+    DirectoryLister platformLister;
+    DirectoryLister& lister;
     SessionTable& table;
     platform::Console& out;
-    // Canonical directory of every table entry, in table order.
-    std::vector<std::string> acceptedDirectories;
-    // Canonical directories being scanned, outermost first; a directory that is its own
-    // ancestor (a symbolic link loop) is not entered again.
-    std::vector<std::string> walk;
+    // The directories and the names of the table's entries, for the duplicate test.
+    std::unordered_set<platform::DirectoryId, platform::DirectoryIdHash> acceptedDirectories;
+    std::unordered_set<std::string> acceptedNames;
+    // Sessions added or found again as duplicates.
+    std::size_t sessionsSeen = 0;
+    // The directories being scanned; a directory that is its own ancestor (a symbolic link
+    // loop) is not entered again.
+    std::unordered_set<platform::DirectoryId, platform::DirectoryIdHash> walk;
 };
 
 // Adds every session directory below `path` (subdirectories; with options.recursive at any
@@ -52,10 +84,11 @@ bool scanDirectory(SessionSearch& search, const std::string& path);
 bool hasDataDirectory(const std::string& path);
 
 // Considers one candidate: `name` is a subdirectory of `parentDir` (isGivenPath false) or a
-// search path as given (isGivenPath true; parentDir unused). True when it was added or was
-// a duplicate of an accepted session, false when it was refused.
+// search path as given (isGivenPath true; parentDir unused); `id` is its directory's
+// identity when the walk knows it. True when it was added or was a duplicate of an accepted
+// session, false when it was refused.
 bool addSession(SessionSearch& search, const std::string& name, bool isGivenPath,
-                const std::string& parentDir);
+                const std::string& parentDir, const platform::DirectoryId* id = nullptr);
 
 // The candidate's session path: a given path with one trailing separator, or the parent
 // directory, a separator (none after a root such as "/"), the name and a separator.

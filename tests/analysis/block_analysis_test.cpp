@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 #include "analysis/pre_roll.h"
 #include "level_library/slm.h"
+#include "platform/error_text.h"
 #include "processing/block_worker.h"
 #include "results/result_naming.h"
 #include "support/test_support.h"
@@ -38,7 +40,7 @@ protected:
         writeWaveFile(dir_ / "a.wav", audio_);
         source_ = std::make_shared<orv::WaveSource>();
         source_->name = "a.wav";
-        source_->file = platform::openForRead(dir_ / "a.wav");
+        source_->path = dir_ / "a.wav";
     }
     // A block of the periods [first, last) with `preRoll` periods before it.
     orv::AudioBlock block(std::size_t first, std::size_t last, std::size_t preRoll,
@@ -55,7 +57,10 @@ protected:
         platform::FileTime start = 0;
         platform::systemTimeToFileTime({2020, 9, 0, 17, 8, 0, 0, 0}, start);
         for (std::size_t k = first; k < last; ++k) {
-            b.periods.push_back({{}, start + (k + 1) * platform::kTicksPerSecond / 10});
+            orv::BlockPeriod p;
+            p.end = start + (k + 1) * platform::kTicksPerSecond / 10;
+            platform::fileTimeToSystemTime(p.end, p.time);
+            b.periods.push_back(p);
         }
         return b;
     }
@@ -150,7 +155,7 @@ TEST_F(BlockAnalysis, FailuresAreReportedAndLeaveNoRows) {
     orv::PendingIntervalMap pending(writer, nullptr);
     orv::AnalysisRunState state;
     state.filterErrorPause = std::chrono::milliseconds(0);
-    const orv::BlockWorker refused(s, pending, state, console);
+    const orv::BlockWorker refused(s, pending, state, run);
     refused(block(10, 20, 0, 0));
     refused(block(20, 30, 0, 1));
     s.octaveTimeWeighting = SlmLibrary::TWeight::F;
@@ -158,16 +163,29 @@ TEST_F(BlockAnalysis, FailuresAreReportedAndLeaveNoRows) {
     beyond.audio.append(source_, 44 + 400 * kPeriod * 2, kPeriod);  // past the end of the file
     beyond.marks.push_back(0);
     beyond.periods.push_back(beyond.periods.back());
-    const orv::BlockWorker worker(s, pending, state, console);
+    const orv::BlockWorker worker(s, pending, state, run);
     worker(beyond);
-    worker(block(30, 40, 0, 3));
+    orv::AudioBlock missing = block(20, 30, 0, 3);  // its file went after the cursor read it
+    auto gone = std::make_shared<orv::WaveSource>(*source_);
+    gone->name = "gone.wav";
+    gone->path = dir_ / "gone.wav";
+    missing.audio = {};
+    missing.audio.append(gone, 44, 10 * kPeriod);
+    worker(missing);
+    worker(block(30, 40, 0, 4));
     pending.flushAll();
     writer.close();
+    const std::string lost = " not analysed - its results are lost\r\n";
     EXPECT_EQ(printed,
               "\r\nUnable to configure filters - impulse time weighting is not supported\r\n"
-              "Error Allocating Memory\r\n"
-              "Error Allocating Memory\r\n"
-              "ERR: Unable to read a.wav : unexpected end of file\r\n");
+              "Error Allocating Memory\r\nERR: Audio block ending 17/09/2020 08:00:02.0" +
+                  lost +
+                  "Error Allocating Memory\r\nERR: Audio block ending 17/09/2020 08:00:03.0" +
+                  lost + "ERR: Unable to read a.wav : unexpected end of file\r\n" +
+                  "ERR: Audio block ending 17/09/2020 08:00:02.0" + lost +
+                  "ERR: Unable to read gone.wav : " + platform::errorText(ENOENT) + "\r\n" +
+                  "ERR: Audio block ending 17/09/2020 08:00:03.0" + lost);
+    EXPECT_TRUE(run.lost());
     const std::vector<std::string> names = listNames(dir_.path());
     ASSERT_EQ(names.size(), 13U);  // the wave file and the 12 band files
     for (const std::string& name : names) {

@@ -50,16 +50,20 @@ TEST(Run, RefusedLinesPrintStartupMessagesThenUsage) {
     TempDir dir;
     const std::string processor = "MSG: Non Intel Processor found. px version of code was set\r\n";
     const std::tuple<std::vector<std::string>, int, std::string> cases[] = {
-        {{"-s", "only"}, 0, kStartup},  // too few arguments
+        {{"-s", "only"}, 0, kStartup + "ERROR - Too few arguments\r\n"},
+        // A request for the usage text, alone or on a whole line, is not an error.
+        {{}, 0, kStartup},
+        {{"-H"}, 0, kStartup},
         {{"-s", dir.path(), "-i", "7", "-d", dir / "out", "-h"},
          0,
          kStartup + "ERROR - 7 is an invalid interval - Using default\r\n"},
-        {{"-s", "x"}, 20, processor + kStartup},
+        {{"-s", "x"}, 20, processor + kStartup + "ERROR - Too few arguments\r\n"},
     };
     for (const auto& [args, vectorStatus, before] : cases) {
         const auto r = runTool(args, vectorStatus);
-        EXPECT_EQ(r.status, -1) << args[1];
-        EXPECT_EQ(r.output, before + usageText()) << args[1];
+        const std::string line = args.empty() ? "" : args.back();
+        EXPECT_EQ(r.status, -1) << line;
+        EXPECT_EQ(r.output, before + usageText()) << line;
     }
 }
 
@@ -68,9 +72,8 @@ TEST(Run, EmptySearchReportsNoSessions) {
     testing_support::makeDirs(dir / "empty");
     const auto r = runTool({"-s", dir / "empty", "-d", dir / "out"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.output, kStartup +
-                            "Finding Sessions...\r\nFound 0 Session(s)\r\n\r\n"
-                            "Processed 0 out of 0 sessions\r\n");
+    EXPECT_EQ(r.output, kStartup + "Finding Sessions...\r\nMSG: No session under " + dir / "empty" +
+                            "\r\nFound 0 Session(s)\r\n\r\nProcessed 0 out of 0 sessions\r\n");
 }
 
 TEST(Run, EachRunStartsFromFreshState) {

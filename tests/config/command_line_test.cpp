@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 
 #include "config/settings.h"
@@ -123,6 +124,19 @@ TEST_F(CommandLine, OptionsTheirMessagesAndTheSettingsTheyChange) {
         return std::string("Enabled octave filter bank\r\nUsing ") + tw +
                " time weighting\r\nUsing " + fw + " frequency weighting\r\n";
     };
+    // An analysis option that did not set its analysis, named after the parse.
+    const auto unset = [](const std::string& words, const char* how, const std::string& now) {
+        const std::map<std::string, std::string> forms = {
+            {"-leq", "-leq <1, 2, 4, 10, 20, 30, 60>"}, {"-oct", "-oct <1 or 3> <A/C/Z> <F/S/N>"},
+            {"-lpf", "-lpf <f1> <A/C> <F/S/N>"},        {"-hpf", "-hpf <f1> <A/C> <F/S/N>"},
+            {"-bpf", "-bpf <f1 f2> <A/C> <F/S/N>"},     {"-apf", "-apf <A/C> <F/S/N>"}};
+        return "ERR: " + words + " is " + how + " (expected " + forms.at(words.substr(0, 4)) +
+               ") - " + now + "\r\n";
+    };
+    const std::string noOct = "no octave analysis", noAux = "no filtered channel",
+                      noLeq = "no short Leq results";
+    const std::string notOption = " is not an option";
+    const std::string length = notOption + " (option words have 2 or 4 characters)\r\n";
     const char* const interval = "interval - Using default";
     const char* const leq = "Leq interval - Using default";
     const char* const fw = "frequency weighting - Using default";
@@ -134,14 +148,17 @@ TEST_F(CommandLine, OptionsTheirMessagesAndTheSettingsTheyChange) {
     };
     testing_support::writeFile(dir_ / "afile", "x");
     const Case cases[] = {
-        // Structure: too few arguments, no output directory, no search path, unknown options.
-        {{"-s", "$s", "-d"}, "", "", 0},
-        {{"-s", "$s", "b", "c"}, "", "", 0},
-        {{"-d", "$d", "x", "y"}, "", "", 0},
+        // Structure: too few arguments, no output directory, no search path, unknown options
+        // (the first refused word is named; -h asks for the usage text).
+        {{"-s", "$s", "-d"}, "ERROR - Too few arguments\r\n", "", 0},
+        {{"-s", "$s", "b", "c"}, "ERROR - No output directory given\r\n", "", 0},
+        {{"-d", "$d", "x", "y"}, "ERROR - No session location given\r\n", "", 0},
         {{"-h"}, "", "", 0},
-        {{"-leqq"}, "", "", 0},
-        {{"-"}, "", "", 0},
-        {{"-zzz"}, "", "", 0},
+        {{"-leqq", "-zzz"}, "ERROR - -leqq" + length, "", 0},
+        {{"-"}, "ERROR - -" + length, "", 0},
+        {{"-leg", "1"}, "ERROR - -leg" + notOption + "\r\n", "", 0},
+        // Only an accepted line names its unset analyses.
+        {{"-oct", "3", "A", "-zzz"}, "ERROR - -zzz" + notOption + "\r\n", "", 0},
         // Upper-case words, and four-letter words that begin with a two-letter name.
         {{"-S", "$s", "-D", "$d", "-R"}, "", "r=1 "},
         {{"-sab", "$s", "-Dxy", "$d", "-Iab", "30"},
@@ -168,13 +185,19 @@ TEST_F(CommandLine, OptionsTheirMessagesAndTheSettingsTheyChange) {
         {{"-i", "10min"}, "Using 10min statistics interval length\r\n", "i=10 "},
         {{"-i", "-5"}, bad("-5", interval), ""},
         {{"-i"}, bad("", interval), ""},
-        {{"-s", "$s", "-i", "-d", "$d"}, bad("-d", interval), "", 0},
+        {{"-s", "$s", "-i", "-d", "$d"},
+         bad("-d", interval) + "ERROR - No output directory given\r\n",
+         "",
+         0},
         // Leq interval.
         {{"-leq", "60"}, "Using 0min Leq interval length\r\n", "leq=0 "},
         {{"-LEQ", "4"}, "Using 4min Leq interval length\r\n", "leq=4 "},
-        {{"-leq", "3"}, bad("3", leq), ""},
-        {{"-leq", "x"}, bad("x", leq), ""},
-        {{"-leq"}, bad("", leq), ""},
+        {{"-leq", "3"}, bad("3", leq) + unset("-leq 3", "refused", noLeq), ""},
+        {{"-leq", "4", "-leq", "x"},
+         "Using 4min Leq interval length\r\n" + bad("x", leq) +
+             unset("-leq x", "refused", "short Leq results as set by -leq 4"),
+         "leq=4 "},
+        {{"-leq"}, bad("", leq) + unset("-leq", "incomplete", noLeq), ""},
         // General weighting: an invalid later -w goes back to the default.
         {{"-w", "c"}, "", "w=2 "},
         {{"-w", "C", "-w", "Z"}, bad("Z", fw), ""},
@@ -189,13 +212,21 @@ TEST_F(CommandLine, OptionsTheirMessagesAndTheSettingsTheyChange) {
         // Octave bank; an option word where a letter belongs ends the option silently.
         {{"-oct", "3", "Z", "S"}, oct("Slow", "Z"), "oct=36 ofw=0 otw=3 wave=1 "},
         {{"-oct", "1", "c", "n"}, oct("None", "C"), "oct=12 ofw=2 otw=0 wave=1 "},
-        {{"-oct", "2", "A", "F"}, bad("2", "octave type - Disabling Octaves"), ""},
-        {{"-s", "$s", "-oct", "3", "-d", "$d"}, "", ""},
-        {{"-oct", "3", "Q", "F"}, bad("Q", fw), ""},
-        {{"-oct", "3", "A", "X"}, bad("X", "time weighting - Using default"), ""},
-        {{"-oct"}, bad("", "octave type - Disabling Octaves"), ""},
-        {{"-oct", "3", "A"}, "", ""},
-        {{"-oct", "1", "A", "F", "-oct", "3", "A"}, oct("Fast", "A"), "oct=12 wave=1 "},
+        {{"-oct", "2", "A", "F"},
+         bad("2", "octave type - Disabling Octaves") + unset("-oct 2 A F", "refused", noOct),
+         ""},
+        {{"-s", "$s", "-oct", "3", "-d", "$d"}, unset("-oct 3", "incomplete", noOct), ""},
+        {{"-oct", "3", "Q", "F"}, bad("Q", fw) + unset("-oct 3 Q F", "refused", noOct), ""},
+        {{"-oct", "3", "A", "X"},
+         bad("X", "time weighting - Using default") + unset("-oct 3 A X", "refused", noOct),
+         ""},
+        {{"-oct"},
+         bad("", "octave type - Disabling Octaves") + unset("-oct", "incomplete", noOct),
+         ""},
+        {{"-oct", "3", "Z"}, unset("-oct 3 Z", "incomplete", noOct), ""},
+        {{"-oct", "1", "A", "F", "-oct", "3", "A"},
+         oct("Fast", "A") + unset("-oct 3 A", "incomplete", "octave analysis as set by -oct 1 A F"),
+         "oct=12 wave=1 "},
         // Filtered channel: corners at the band edges of the accepted frequencies.
         {{"-lpf", "1000", "A", "F"}, aux, "aux=1 f1=1122.02 b1=16 afw=1 atw=2 wave=1 "},
         {{"-hpf", "1000", "A", "F"}, aux, "aux=2 f1=891.251 b1=16 afw=1 atw=2 wave=1 "},
@@ -206,22 +237,32 @@ TEST_F(CommandLine, OptionsTheirMessagesAndTheSettingsTheyChange) {
         {{"-bpf", "316", "3160", "A", "F"},
          aux,
          "aux=3 f1=281.838 f2=3548.13 b1=11 b2=21 afw=1 atw=2 wave=1 "},
-        {{"-lpf", "315", "A", "F"}, "ERROR - 315" + freq, ""},
-        {{"-lpf", "0", "A", "F"}, "ERROR - 0" + freq, ""},
-        {{"-lpf", "x", "A", "F"}, "ERROR - x" + freq, ""},
-        {{"-lpf", "1000", "Z", "F"}, "", ""},
+        {{"-lpf", "315", "A", "F"},
+         "ERROR - 315" + freq + unset("-lpf 315 A F", "refused", noAux),
+         ""},
+        {{"-lpf", "0", "A", "F"}, "ERROR - 0" + freq + unset("-lpf 0 A F", "refused", noAux), ""},
+        {{"-lpf", "x", "A", "F"}, "ERROR - x" + freq + unset("-lpf x A F", "refused", noAux), ""},
+        {{"-lpf", "1000", "Z", "F"}, unset("-lpf 1000 Z F", "refused", noAux), ""},
+        {{"-bpf", "500", "2000", "Z", "F"}, unset("-bpf 500 2000 Z F", "refused", noAux), ""},
+        {{"-bpf", "500", "2000"}, unset("-bpf 500 2000", "incomplete", noAux), ""},
+        {{"-hpf", "1000", "A", "-r"}, unset("-hpf 1000 A", "incomplete", noAux), "r=1 "},
         // The last valid filter option is in force; an invalid later one changes nothing.
         {{"-lpf", "1000", "A", "F", "-hpf", "2000", "C", "S"},
          aux + aux,
          "aux=2 f1=1778.28 b1=19 afw=2 atw=3 wave=1 "},
         {{"-lpf", "1000", "A", "F", "-hpf", "999", "C", "S"},
-         aux + "ERROR - 999" + freq,
+         aux + "ERROR - 999" + freq +
+             unset("-hpf 999 C S", "refused", "filtered channel as set by -lpf 1000 A F"),
          "aux=1 f1=1122.02 b1=16 afw=1 atw=2 wave=1 "},
         {{"-apf", "C", "S"}, aux, "aux=6 afw=2 atw=3 wave=1 "},
-        {{"-apf", "Z", "S"}, "ERROR - Z" + freq, ""},
-        {{"-apf", "Q", "S"}, bad("Q", fw) + "ERROR - Q" + freq, ""},
-        {{"-s", "$s", "-apf", "-d", "$d"}, "ERROR - -d" + freq, ""},  // -d still handled
-        {{"-bpf", "100"}, "ERROR - " + freq, ""},
+        {{"-apf", "Z", "S"}, "ERROR - Z" + freq + unset("-apf Z S", "refused", noAux), ""},
+        {{"-apf", "Q", "S"},
+         bad("Q", fw) + "ERROR - Q" + freq + unset("-apf Q S", "refused", noAux),
+         ""},
+        {{"-s", "$s", "-apf", "-d", "$d"},  // -d still handled
+         "ERROR - -d" + freq + unset("-apf", "incomplete", noAux),
+         ""},
+        {{"-bpf", "100"}, "ERROR - " + freq + unset("-bpf 100", "incomplete", noAux), ""},
         // Triggered sessions, sub-directory layout, raw levels and the progress pipe.
         {{"-trg", "c"}, "", "trg=1 "},
         {{"-trg", "C", "-trg", "split"}, "", ""},

@@ -2,11 +2,14 @@
 // channel and octave Leq files.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <memory>
 
 #include "level_library/fweight.h"
+#include "platform/error_text.h"
 #include "support/result_csv.h"
 #include "support/session_builder.h"
 #include "support/test_support.h"
@@ -342,22 +345,123 @@ TEST_F(AudioRun, FileNamesAndHeadersInBothLayouts) {
     EXPECT_EQ(readFile(dir + "1OCT1kHz_A_1_F.csv"), readFile(out() + "/Hdr_1kHz.csv"));
 }
 
+// A wave file that is stereo, or a FIFO (refused without waiting on it), costs only its own
+// session's audio.
 TEST_F(AudioRun, AnUnusableWaveFileCostsOnlyItsOwnSession) {
     const auto audio = toneSamples(1000.0, 1000.0, 61 * 48000);
     addSession("Good", audio);
     const std::vector<std::string> options{"-oct", "1", "Z", "F", "-i", "1", "-csv"};
     ASSERT_EQ(run(options, out() + "clean").status, 0);
-    addSession("Bad", audio);  // processed first; its wave file is then made stereo
-    writeWaveFile(dir_ / "sessions/Bad/data.000/20200917_080000.wav", audio,
-                  WaveLayout{.channels = 2});
-    const RunResult r = run(options);
-    ASSERT_EQ(r.status, 0);
-    EXPECT_NE(r.output.find("Raw Data Disabled - Error Opening PCM Data file\r\n"),
-              std::string::npos);
-    EXPECT_TRUE(resultRows(out() + "/Bad_1kHz.csv").empty());
-    for (const std::string& name : listNames(out() + "clean")) {
-        if (name == ".orv_runs") continue;  // the run records differ by their time
-        EXPECT_EQ(readFile(out() + "/" + name), readFile(out() + "clean/" + name)) << name;
+    addSession("Bad", audio);  // processed first
+    const std::string wave = dir_ / "sessions/Bad/data.000/20200917_080000.wav";
+    for (const char* damage : {"stereo", "fifo"}) {
+        SCOPED_TRACE(damage);
+        std::string message = "Raw Data Disabled - Error Opening PCM Data file\r\n";
+        if (std::string(damage) == "stereo") {
+            writeWaveFile(wave, audio, WaveLayout{.channels = 2});
+        } else if (std::filesystem::remove(wave) && makeFifo(wave)) {
+            message = "ERR: " + native("data.000/20200917_080000.wav") +
+                      " is not a regular file - skipped\r\nERR: " +
+                      native("data.000/20200917_080000.wav") +
+                      " skipped - the records of its time take no audio\r\n" + message;
+        } else {
+            continue;  // no FIFOs here
+        }
+        const RunResult r = run(options, out() + damage);
+        ASSERT_EQ(r.status, 2);  // the bad session's audio results are lost
+        EXPECT_NE(r.output.find(message), std::string::npos) << r.output;
+        EXPECT_TRUE(resultRows(out() + damage + "/Bad_1kHz.csv").empty());
+        for (const std::string& name : listNames(out() + "clean")) {
+            if (name == ".orv_runs") continue;  // the run records differ by their time
+            EXPECT_TRUE(readFile(out() + damage + "/" + name) == readFile(out() + "clean/" + name))
+                << name;
+        }
+    }
+}
+
+// A result file that cannot be created (a directory in its place) costs only its own rows:
+// every other file of the session and of the next session is written in full.
+TEST_F(AudioRun, AResultFileThatCannotBeCreatedCostsOnlyItself) {
+    const auto audio = toneSamples(1000.0, 1000.0, 61 * 48000);
+    addSession("A", audio);
+    addSession("B", audio);
+    const std::vector<std::string> options{"-oct", "3", "Z",  "F", "-bpf", "500", "2000",
+                                           "A",    "F", "-i", "1", "-leq", "1",   "-csv"};
+    ASSERT_EQ(run(options, out() + "clean").status, 0);
+    const auto clean = listNames(out() + "clean");
+    for (const char* blocked : {"A_6.3Hz.csv", "A_1kHz.csv", "A_LEQ.csv", "A_LEQ3OCT.csv",
+                                "A_BPF.csv", "20200917_08.csv"}) {
+        SCOPED_TRACE(blocked);
+        const std::string dir = out() + blocked;
+        const std::string path = native(dir + "/" + blocked);
+        makeDirs(path);
+        const RunResult r = run(options, dir);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.output.find("Unable to open " + path + " : " +
+                                std::to_string(resultFileError(path)) + "\r\n"),
+                  std::string::npos)
+            << r.output;
+        for (const std::string& name : clean) {
+            if (name == ".orv_runs" || name == blocked) continue;
+            EXPECT_TRUE(readFile(dir + "/" + name) == readFile(out() + "clean/" + name)) << name;
+        }
+    }
+}
+
+// A write that fails (one file's, or every write once the disk is full) costs only the files
+// it hits: each incomplete file is named once and holds what came before the failure; every
+// other file, raw files of later hours included, is written in full.
+TEST_F(AudioRun, WriteFailuresNameEveryIncompleteFileAndStopNoOther) {
+    SessionLayout layout = namedSession("W");  // two minutes of audio across the hour
+    layout.levelFiles[0].rows = makeRows(599, 35401);
+    LevelFileLayout nine = layout.levelFiles[0];
+    nine.header.hour = 9;
+    nine.rows = makeRows(601, 0);
+    layout.levelFiles.push_back(nine);
+    const std::string dir = writeSession(sessions() + "/W", layout);
+    writeWaveFile(dir + "/data.000/20200917_085900.wav", toneSamples(1000.0, 1000.0, 120 * 48000));
+    const std::vector<std::string> options{"-oct", "1", "Z",  "F", "-bpf", "500", "2000",
+                                           "A",    "F", "-i", "1", "-leq", "1",   "-csv"};
+    ASSERT_EQ(run(options, out() + "clean").status, 0);
+    auto names = listNames(out() + "clean");
+    names.erase(names.begin());  // .orv_runs: the records differ by their time
+    std::uint64_t total = 0;
+    for (const std::string& name : names) total += readFile(out() + "clean/" + name).size();
+
+    const int full = platform::diskFullError();
+    const std::string general = native(out() + "general/W.csv");
+    auto generalWrites = std::make_shared<std::atomic<unsigned>>(0);
+    auto diskBytes = std::make_shared<std::atomic<std::uint64_t>>(0);
+    const std::pair<const char*, orv::ResultWriteFault> cases[] = {
+        {"general",  // the header in four writes, the first row, then the second fails
+         [=](const std::string& path, std::size_t) {
+             return path == general && ++*generalWrites == 6 ? full : 0;
+         }},
+        {"disk", [=](const std::string&, std::size_t bytes) {
+             return (*diskBytes += bytes) > total / 2 ? full : 0;
+         }}};
+    for (const auto& [name, fault] : cases) {
+        SCOPED_TRACE(name);
+        orv::RunEnvironment environment;
+        environment.writeFault = fault;
+        const RunResult r = run(options, out() + name, environment);
+        EXPECT_EQ(r.status, 2);
+        std::size_t incomplete = 0;
+        for (const std::string& file : names) {
+            const std::string path = native(out() + name + "/" + file);
+            const std::string expected = readFile(out() + "clean/" + file);
+            const std::string written = readFile(path);
+            const std::string message =
+                "ERR: Unable to write " + path + " : " + platform::errorText(full) + "\r\n";
+            const std::size_t at = r.output.find(message);
+            EXPECT_EQ(at != std::string::npos, written != expected) << file;
+            EXPECT_EQ(at, r.output.rfind(message)) << file;
+            EXPECT_TRUE(expected.starts_with(written)) << file;  // what came before the failure
+            if (written != expected) ++incomplete;
+        }
+        if (std::string(name) == "general") {
+            EXPECT_EQ(incomplete, 1U);
+        }
     }
 }
 

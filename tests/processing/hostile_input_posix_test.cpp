@@ -1,17 +1,27 @@
 // Hostile conditions only POSIX systems can stage: a process file size limit standing in for a
-// full disk, and a directory whose permission bits forbid deleting a file.
+// full disk, a lowered limit of open files, and a directory whose permission bits forbid
+// deleting a file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <malloc.h>
+#include <pthread.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "support/session_builder.h"
 #include "support/test_support.h"
+#include "support/wave_builder.h"
 
 namespace {
 
@@ -68,5 +78,99 @@ TEST_F(HostileInputPosix, OldResultFileThatCannotBeDeletedIsTruncated) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(readFile(out() + "/Old.csv"), fresh);
 }
+
+// A block opens its wave files only while its work item reads them: a hundred recordings
+// whose blocks all wait until the end of the session run within a few spare descriptors.
+TEST_F(HostileInputPosix, WaitingBlocksHoldNoOpenFiles) {
+    SessionLayout layout = namedSession("Many");
+    layout.info.trigSetting = "ON";
+    layout.info.trigPreRecLength = "0";
+    layout.levelFiles[0].rows = makeRows(2000, 1);
+    const std::string dir = writeSession(sessions() + "/Many", layout);
+    for (unsigned k = 0; k < 100; ++k) {  // one second every two seconds from 08:00:01
+        char name[40];
+        std::snprintf(name, sizeof name, "data.000/20200917_08%02u%02u.wav", (2 * k + 1) / 60,
+                      (2 * k + 1) % 60);
+        writeWaveFile(dir + "/" + name, markedSamples(k, 48000));
+    }
+    const std::vector<std::string> options{"-oct", "1", "Z", "F", "-i", "1", "-trg", "C"};
+    orv::RunEnvironment environment;
+    environment.audio.workerThreads = 2;
+    environment.audio.reverseBlockOrder = true;  // every block waits for the end of the session
+    ASSERT_EQ(run(options, out() + "clean", environment).status, 0);
+
+    // Room for the result files, the level file and a few more, not for a file per block.
+    const int lowest = ::open("/dev/null", O_RDONLY);
+    ::close(lowest);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit limit = saved;
+    limit.rlim_cur = static_cast<rlim_t>(lowest) + 40;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    const RunResult r = run(options, "", environment);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(r.status, 0) << r.output;
+    for (const std::string& name : listNames(out() + "clean")) {
+        if (name == ".orv_runs") continue;  // the run records differ by their time
+        EXPECT_TRUE(readFile(out() + "/" + name) == readFile(out() + "clean/" + name)) << name;
+    }
+}
+
+// Sanitizers reserve the address space the next test limits (gcc and clang name them apart).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ORV_SANITIZED_ADDRESS_SPACE
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(ORV_SANITIZED_ADDRESS_SPACE)
+// Under a limit of the address space a block whose analysis cannot get its memory is named
+// and its results count as lost; a worker thread that cannot be started ends the run with a
+// message. Nothing escapes as an exception. Each case runs in a fresh process (a death test
+// of the threadsafe style), where no earlier test has left memory that the run could reuse.
+TEST_F(HostileInputPosix, MemoryLimitsNameWhatIsLostAndNeverEscape) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    SessionLayout layout = namedSession("Mem");
+    layout.levelFiles[0].rows = makeRows(1200, 1);
+    const std::string dir = writeSession(sessions() + "/Mem", layout);
+    writeWaveFile(dir + "/data.000/20200917_080000.wav", markedSamples(1, 120 * 48000));
+    const std::vector<std::string> options{"-oct", "3", "Z", "F", "-i", "1", "-leq", "1", "-csv"};
+    orv::RunEnvironment environment;
+    environment.audio.workerThreads = 1;
+
+    // 12 MB more than the process holds: a worker thread with a stack of 2 MB starts, one of
+    // 1 GB does not; a minute's block takes about 17 MB to analyse (large allocations mapped
+    // afresh, as the run's would be in a process of its own).
+    const auto limited = [&](const char* name, std::size_t stack, int status, const char* text) {
+        ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+        pthread_attr_t attributes;
+        ::pthread_attr_init(&attributes);
+        ::pthread_attr_setstacksize(&attributes, stack);
+        ::pthread_setattr_default_np(&attributes);
+        rlimit saved{};
+        ::getrlimit(RLIMIT_AS, &saved);
+        std::ifstream statm("/proc/self/statm");
+        std::size_t pages = 0;
+        statm >> pages;
+        rlimit limit = saved;
+        limit.rlim_cur = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + (12 << 20);
+        ::setrlimit(RLIMIT_AS, &limit);
+        const RunResult r = run(options, out() + name, environment);
+        ::setrlimit(RLIMIT_AS, &saved);
+        bool ok = r.status == status && r.output.find(text) != std::string::npos;
+        if (ok && status == 2) {  // the results from the level files are all there
+            ok = run(options, out() + "clean").status == 0 &&
+                 readFile(out() + name + "/Mem.csv") == readFile(out() + "clean/Mem.csv");
+        }
+        std::fprintf(stderr, "status %d\n%s", r.status, r.output.c_str());
+        std::filesystem::remove_all(dir_.path());
+        std::_Exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(limited("blocks", 2 << 20, 2, " not analysed - its results are lost\r\n"),
+                ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(limited("thread", std::size_t{1} << 30, 1, "ERR: Run stopped - "),
+                ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace

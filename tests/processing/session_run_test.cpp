@@ -171,14 +171,18 @@ TEST_F(SessionRun, ProgressLinesInBothLayoutsAndTheHeaderBlock) {
     EXPECT_EQ(lines[7], "\"Statistical Interval\",\"\",\"\",\"\",\"60 min\"\r");
 }
 
-// A session whose general file cannot be created is skipped and its results count as lost; a
-// session without readable records leaves a general file of the header only.
+// A session whose general file cannot be created, or none of whose level files can be used, is
+// skipped, counted apart from the processed ones, and its results count as lost; a session
+// without records leaves a general file of the header only.
 TEST_F(SessionRun, SessionsWithoutResultsCostOnlyThemselves) {
     addSession(namedSession("First"), "First");
     addSession(namedSession("Second"), "Second");
     SessionLayout empty = namedSession("Empty");
     empty.levelFiles[0].rows.clear();
     addSession(empty, "Empty");
+    SessionLayout unusable = namedSession("Unusable");
+    unusable.levelFiles[0].name = "20200917_08.csv";
+    writeFile(addSession(unusable, "Unusable") + "/data.000/20200917_08.csv", "");
     makeDirs(out() + "/First.csv");  // a directory where the file should go
     const RunResult r = run({});
     EXPECT_EQ(r.status, 2);
@@ -187,7 +191,10 @@ TEST_F(SessionRun, SessionsWithoutResultsCostOnlyThemselves) {
                             std::to_string(resultFileError(first)) + "\r\n"),
               std::string::npos)
         << r.output;
-    EXPECT_NE(r.output.find("Processed 3 out of 3 sessions"), std::string::npos);
+    EXPECT_NE(r.output.find("\r\nProcessed 2 out of 4 sessions\r\nERR: Skipped 2 out of 4 "
+                            "sessions - no results written\r\n"),
+              std::string::npos)
+        << r.output;
     EXPECT_TRUE(exists(result("Second.csv")));
     EXPECT_EQ(rows(result("Empty.csv")).size(), 0U);
     EXPECT_EQ(headerLines(result("Empty.csv")).size(), 21U);

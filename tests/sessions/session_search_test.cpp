@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/directory.h"
+#include "platform/error_text.h"
 #include "support/session_builder.h"
 #include "support/test_support.h"
 
@@ -37,10 +40,12 @@ protected:
         return session(rel, namedSession(rel.substr(rel.find_last_of('/') + 1)));
     }
     // Runs a search over a copy of `table`; returns what it printed.
-    std::string search(const Strings& paths, bool recursive = false, bool needWave = false) {
+    std::string search(const Strings& paths, bool recursive = false, bool needWave = false,
+                       orv::DirectoryLister* lister = nullptr) {
         orv::SessionSearchOptions options;
         options.recursive = recursive;
         options.needWaveFiles = needWave;
+        options.lister = lister;
         orv::SearchPathList list{paths};
         out.clear();
         platform::Console console(&out);
@@ -97,8 +102,8 @@ TEST_F(SearchTest, CandidatesThatAreNotSessions) {
     session(parent + "/longsession");
     session(parent + "/longsessio");
     EXPECT_EQ(search({root, native(root + "/" + parent)}, false, true),
-              added("longsessio") + "ERR: Session path " +
-                  native(root + "/" + parent + "/longsession/") +
+              "MSG: No session under " + root + "\r\n" + added("longsessio") +
+                  "ERR: Session path " + native(root + "/" + parent + "/longsession/") +
                   " is longer than 259 characters - session not added\r\n");
 }
 
@@ -118,6 +123,62 @@ TEST_F(SearchTest, NestedSessionsOnlyWithRecursionAndNoLinkLoops) {
                      native(root + "/group/S1/inner/S2/")};
     if (links) expected.push_back(native(real(other.path()) + "/S3/"));
     EXPECT_EQ(paths(), expected);
+}
+
+// The walk opens each directory once, by its name inside its parent (only a search path by
+// its whole path), and lists it once: its work grows with the number of directories, not
+// with their depth (a chain of 1,000 took seconds, cubic in the depth).
+TEST_F(SearchTest, DeepChainsAreWalkedOnceByName) {
+    struct Counting : orv::DirectoryLister {
+        std::size_t roots = 0, children = 0, lists = 0, longestName = 0;
+        bool open(const std::string& path, platform::WalkDirectory& dir, int* error) override {
+            ++roots;
+            return DirectoryLister::open(path, dir, error);
+        }
+        bool openChild(const platform::WalkDirectory& parent, const std::string& name,
+                       platform::WalkDirectory& child) override {
+            ++children;
+            longestName = std::max(longestName, name.size());
+            return DirectoryLister::openChild(parent, name, child);
+        }
+        bool list(const platform::WalkDirectory& dir, std::vector<platform::DirEntry>& out,
+                  int* error) override {
+            ++lists;
+            return DirectoryLister::list(dir, out, error);
+        }
+    } counting;
+    std::string chain;
+    for (int depth = 0; depth < 300; ++depth) {
+        chain += depth == 10 ? "S/c/" : "c/";
+        testing_support::makeDirs(native(root + "/" + chain));  // one level at a time
+    }
+    session(chain.substr(0, chain.find("/S/")) + "/S");
+    EXPECT_EQ(search({root}, true, false, &counting), added("S"));
+    // 300 chain directories, the session's and its data directory.
+    EXPECT_EQ(counting.roots, 1U);
+    EXPECT_EQ(counting.children, 302U);
+    EXPECT_EQ(counting.lists, 303U);
+    EXPECT_EQ(counting.longestName, 8U);  // "data.000"
+}
+
+// A search path that cannot be searched is named with the reason; one that holds no session
+// says so.
+TEST_F(SearchTest, SearchPathsWithoutSessionsAreNamed) {
+    testing_support::writeFile(native(root + "/file"), "x");
+    testing_support::makeDirs(native(root + "/empty"));
+    const std::string missing = native(root + "/missing"), file = native(root + "/file"),
+                      empty = native(root + "/empty");
+    const auto notSearched = [](const std::string& path) {
+        platform::WalkDirectory dir;
+        int error = 0;
+        EXPECT_FALSE(dir.open(path, &error));
+        return "ERR: " + path + " : " + platform::errorText(error) + " - not searched\r\n";
+    };
+    // An empty path is not the current directory.
+    EXPECT_EQ(search({missing, file, empty, ""}),
+              notSearched(missing) + notSearched(file) + "MSG: No session under " + empty +
+                  "\r\nERR:  : " + platform::errorText(platform::notFoundError()) +
+                  " - not searched\r\n");
 }
 
 TEST_F(SearchTest, SearchPathThatIsItselfASession) {
@@ -162,16 +223,14 @@ TEST_F(SearchTest, DuplicatesCompareWholeDirectories) {
     EXPECT_EQ(search({x, native(root + "/z")}), added("S1") + added("S10") + duplicate("S10"));
 }
 
-TEST_F(SearchTest, TableLimitRefusesFurtherSessions) {
-    table.entries.resize(orv::SessionTable::kCapacity);
+TEST_F(SearchTest, TheTableGrowsBeyond1024Sessions) {
+    table.entries.resize(1024);
     table.entries[5].sessionName = "S1";
     session("S1");
     session("S2");
     session("S3");
-    EXPECT_EQ(search({root}), duplicate("S1") +
-                                  "MSG: Session limit reached - \"S2\" not added.\r\n"
-                                  "MSG: Session limit reached - \"S3\" not added.\r\n");
-    EXPECT_EQ(found.count(), 1024U);
+    EXPECT_EQ(search({root}), duplicate("S1") + added("S2") + added("S3"));
+    EXPECT_EQ(found.count(), 1026U);
 }
 
 TEST(SessionSearchParts, PathsAndFileOrder) {
