@@ -15,7 +15,7 @@ namespace {
 
 // A stretch's start is primed with its first seconds played backwards.
 constexpr std::size_t kPrimeSamples = 2 * kWaveSampleRate;
-// Calls of this many periods or more run in lanes (kWarmPeriods of them run twice).
+// Calls of this many periods or more run as kLanes stretches (kWarmPeriods of them twice).
 constexpr std::size_t kLanes = 4;
 constexpr std::size_t kWarmPeriods = 3;
 constexpr std::size_t kLanesFrom = 40;
@@ -90,8 +90,8 @@ const Weighting& weighting() {
 enum StateIndex : std::size_t { X1, DX1, U1, DU1, U2, V1, V2, A1, A2, C1, C2, kStateCount };
 static_assert(kStateCount == RawLevelMeter::kStateSize);
 
-// One sample through the sections, one by one: a and c are the A and C outputs before their
-// gains. (The lanes below run the same sections, the 12194 Hz ones in single precision.)
+// One sample through the sections (to prime the meter): a and c are the A and C outputs before
+// their gains. (The lanes below run the same sections, the 12194 Hz ones in single precision.)
 void step(const Weighting& w, double* r, double x, double& a, double& c) {
     const double dx = x - r[X1];
     const double u = (dx - r[DX1]) - w.low.d2 * r[U2] - w.low.d1 * r[U1];
@@ -376,61 +376,27 @@ void RawLevelMeter::startAsIfRunning(const float* x, std::size_t n) {
 
 void RawLevelMeter::process(const float* x, std::size_t periods,
                             std::vector<RawPeriodPowers>& out) {
-    if (periods >= kLanesFrom) {
-        processInLanes(x, periods, out);
-    } else {
-        processOneByOne(x, periods, out);
-    }
-}
-
-void RawLevelMeter::processOneByOne(const float* x, std::size_t periods,
-                                    std::vector<RawPeriodPowers>& out) {
+    if (periods == 0) return;
     const Weighting& w = weighting();
-    std::array<double, kStateCount> s = state_;
-    double tA = timeA_, tC = timeC_;
-    for (std::size_t k = 0; k < periods; ++k) {
-        const float* in = x + k * kPeriodSamples;
-        double energyA = 0.0, energyC = 0.0;
-        for (std::size_t i = 0; i < kPeriodSamples; ++i) {
-            double a = 0.0, c = 0.0;
-            step(w, s.data(), static_cast<double>(in[i]), a, c);
-            a *= a;
-            c *= c;
-            energyA += a;
-            energyC += c;
-            tA += w.alpha * (a - tA);
-            tC += w.alpha * (c - tC);
-        }
-        RawPeriodPowers p;
-        p.energyA = energyA * w.gainA2;
-        p.energyC = energyC * w.gainC2;
-        p.endA = static_cast<float>(tA * w.gainA2);
-        p.endC = static_cast<float>(tC * w.gainC2);
-        out.push_back(p);
-    }
-    state_ = s;
-    timeA_ = tA;
-    timeC_ = tC;
-}
-
-void RawLevelMeter::processInLanes(const float* x, std::size_t periods,
-                                   std::vector<RawPeriodPowers>& out) {
-    const Weighting& w = weighting();
-    // Lane 0: periods [0, span); lane k > 0: [k each + kWarmPeriods, (k + 1) each +
-    // kWarmPeriods) after its warm-up from k each; what is left over runs one by one.
-    const std::size_t each = (periods - kWarmPeriods) / kLanes;
-    const std::size_t span = each + kWarmPeriods;
+    // Many periods: lane 0 meters periods [0, span), lane k > 0 [k each + kWarmPeriods,
+    // (k + 1) each + kWarmPeriods) after its warm-up from k each; the few periods left over
+    // follow in one lane. Few periods: one lane (the others run along on the same samples,
+    // unread), still several times as fast as a loop over single values.
+    const bool split = periods >= kLanesFrom;
+    const std::size_t lanesRead = split ? kLanes : 1;
+    const std::size_t each = split ? (periods - kWarmPeriods) / kLanes : 0;
+    const std::size_t span = split ? each + kWarmPeriods : periods;
     const std::size_t from[kLanes] = {0, each * kPeriodSamples, 2 * each * kPeriodSamples,
                                       3 * each * kPeriodSamples};
     V4d r[kStateCount] = {};
     for (std::size_t k = 0; k < kStateCount; ++k) r[k][0] = state_[k];
     sums_.resize(span * kSums * kLanes);
     runLanes(w, r, x, from, span, sums_.data());
-    for (std::size_t k = 0; k < kStateCount; ++k) state_[k] = r[k][kLanes - 1];
+    for (std::size_t k = 0; k < kStateCount; ++k) state_[k] = r[k][lanesRead - 1];
 
     // Each lane's weighted sums began from zero at its first period; the time weighting
     // carries the level before it, decaying over each period.
-    for (std::size_t l = 0; l < kLanes; ++l) {
+    for (std::size_t l = 0; l < lanesRead; ++l) {
         const std::size_t first = l == 0 ? 0 : kWarmPeriods;
         double carryA = timeA_, carryC = timeC_;
         for (std::size_t p = first; p < span; ++p) {
@@ -451,8 +417,8 @@ void RawLevelMeter::processInLanes(const float* x, std::size_t periods,
             }
         }
     }
-    const std::size_t done = kLanes * each + kWarmPeriods;
-    processOneByOne(x + done * kPeriodSamples, periods - done, out);
+    const std::size_t done = split ? kLanes * each + kWarmPeriods : periods;
+    process(x + done * kPeriodSamples, periods - done, out);
 }
 
 }  // namespace orv

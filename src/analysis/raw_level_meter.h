@@ -33,15 +33,16 @@ RawPeriodLevels rawPeriodLevels(const RawPeriodPowers& p);
 // A meter with its own state: each call runs on from where the last one ended, so
 // consecutive calls meter one continuous stretch of audio.
 //
-// How: both weightings as one set of sections in direct form I, double precision: the
-// 20.6 Hz section (u, shared by A and C), then for A the 107.7/737.9 Hz section and the
-// 12194 Hz one, for C its 12194 Hz one; each section's numerator divided by its leading
-// coefficient, the product of those left to the squares (the period's sums). The time
+// How: both weightings as one set of sections in direct form I: the 20.6 Hz section (shared
+// by A and C) and A's 107.7/737.9 Hz section in double precision, the 12194 Hz sections of
+// A and C together in single precision (poles far from z = 1); each section's numerator
+// divided by its leading coefficient, the product of those left to the squares. The time
 // weighting is only read at a period's end, so it is kept as the period's weighted sum of
-// squares. A call of many periods runs as four stretches of whole periods side by side (one
-// vector lane each); the stretches after the first begin three periods early from rest, by
-// which time the 20.6 Hz poles have forgotten that start (below 1e-12), and their time
-// weighting is joined up afterwards from the exact decay over each period.
+// squares. The sections run on four vector lanes: a call of 40 periods or more as four
+// stretches of whole periods side by side, the stretches after the first begun three periods
+// early from rest (by then the 20.6 Hz poles have forgotten that start, below 1e-12), their
+// time weighting joined up afterwards from the exact decay over each period; a shorter call
+// on one lane.
 class RawLevelMeter {
 public:
     // The weightings start from silence.
@@ -58,9 +59,6 @@ public:
     static constexpr std::size_t kStateSize = 11;
 
 private:
-    void processOneByOne(const float* x, std::size_t periods, std::vector<RawPeriodPowers>& out);
-    void processInLanes(const float* x, std::size_t periods, std::vector<RawPeriodPowers>& out);
-
     std::array<double, kStateSize> state_{};  // of the weighting sections
     // The F-time-weighted mean squares before their gains.
     double timeA_ = 0.0;
