@@ -2,11 +2,14 @@
 // F-time-weighted third-octave (36 bands) and octave (12 bands) analysis with statistics,
 // in the work item's steps of one second. Rates are per second of CPU time of the one
 // thread (immune to other load on the machine); "x_realtime" is seconds of audio per second.
+// Beside them the raw-level meter of the hourly raw level files (A and C weighting, F, 100 ms
+// periods) on the same noise, in the raw export's steps of one minute.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "analysis/raw_level_meter.h"
 #include "level_library/slm.h"
 
 namespace {
@@ -33,6 +36,14 @@ const std::vector<float>& noise() {
     return samples;
 }
 
+void rates(benchmark::State& state, std::size_t samplesPerIteration) {
+    const double samples =
+        static_cast<double>(state.iterations()) * static_cast<double>(samplesPerIteration);
+    state.counters["samples_per_s"] = benchmark::Counter(samples, benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(samples / static_cast<double>(kRate), benchmark::Counter::kIsRate);
+}
+
 void analyse(benchmark::State& state, bool third) {
     const std::vector<float>& x = noise();
     for (auto _ : state) {
@@ -54,10 +65,20 @@ void analyse(benchmark::State& state, bool third) {
         benchmark::DoNotOptimize(leq);
         benchmark::DoNotOptimize(levels);
     }
-    const double samples = static_cast<double>(state.iterations()) * static_cast<double>(x.size());
-    state.counters["samples_per_s"] = benchmark::Counter(samples, benchmark::Counter::kIsRate);
-    state.counters["x_realtime"] =
-        benchmark::Counter(samples / static_cast<double>(kRate), benchmark::Counter::kIsRate);
+    rates(state, x.size());
+}
+
+void BM_RawLevelMeter_A_C_F_60s(benchmark::State& state) {
+    const std::vector<float>& x = noise();
+    orv::RawLevelMeter meter;
+    meter.startAsIfRunning(x.data(), x.size());
+    std::vector<orv::RawPeriodPowers> powers;
+    for (auto _ : state) {
+        powers.clear();
+        meter.process(x.data(), x.size() / orv::kPeriodSamples, powers);
+        benchmark::DoNotOptimize(powers.data());
+    }
+    rates(state, x.size());
 }
 
 void BM_ThirdOctave36Bands_A_F_60s(benchmark::State& state) { analyse(state, true); }
@@ -65,6 +86,7 @@ void BM_Octave12Bands_A_F_60s(benchmark::State& state) { analyse(state, false); 
 
 BENCHMARK(BM_ThirdOctave36Bands_A_F_60s)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Octave12Bands_A_F_60s)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawLevelMeter_A_C_F_60s)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,12 +4,11 @@
 // Used for the hourly raw level files (-csv) and by the demo generator for its level files.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
 #include "input/wave_file.h"
-#include "level_library/fweight.h"
-#include "level_library/tweight.h"
 
 namespace orv {
 
@@ -33,6 +32,17 @@ RawPeriodLevels rawPeriodLevels(const RawPeriodPowers& p);
 
 // A meter with its own state: each call runs on from where the last one ended, so
 // consecutive calls meter one continuous stretch of audio.
+//
+// How: both weightings as one set of sections in direct form I: the 20.6 Hz section (shared
+// by A and C) and A's 107.7/737.9 Hz section in double precision, the 12194 Hz sections of
+// A and C together in single precision (poles far from z = 1); each section's numerator
+// divided by its leading coefficient, the product of those left to the squares. The time
+// weighting is only read at a period's end, so it is kept as the period's weighted sum of
+// squares. The sections run on four vector lanes: a call of 40 periods or more as four
+// stretches of whole periods side by side, the stretches after the first begun three periods
+// early from rest (by then the 20.6 Hz poles have forgotten that start, below 1e-12), their
+// time weighting joined up afterwards from the exact decay over each period; a shorter call
+// on one lane.
 class RawLevelMeter {
 public:
     // The weightings start from silence.
@@ -46,11 +56,14 @@ public:
     // Meters `periods` whole periods of samples and appends one entry per period to `out`.
     void process(const float* x, std::size_t periods, std::vector<RawPeriodPowers>& out);
 
+    static constexpr std::size_t kStateSize = 11;
+
 private:
-    SlmLibrary::FWeight weighting_;
-    SlmLibrary::TWeight timeA_;
-    SlmLibrary::TWeight timeC_;
-    std::vector<float> a_, c_;  // squared A- and C-weighted signals
+    std::array<double, kStateSize> state_{};  // of the weighting sections
+    // The F-time-weighted mean squares before their gains.
+    double timeA_ = 0.0;
+    double timeC_ = 0.0;
+    std::vector<double> sums_;  // per period and lane: A energy, C energy, A and C weighted
 };
 
 }  // namespace orv

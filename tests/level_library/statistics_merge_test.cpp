@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "signals.h"
 #include "level_library/slm.h"
+#include "signals.h"
 
 namespace SlmLibrary {
 namespace {

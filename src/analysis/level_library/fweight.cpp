@@ -218,6 +218,8 @@ double FWeight::analogResponseDb(unsigned code, double f) {
     return 10.0 * std::log10(p);
 }
 
+SosList FWeight::sections(unsigned code, double sampleRate) { return cascadeFor(code, sampleRate); }
+
 double FWeight::settleSeconds(unsigned code, double sampleRate, double decayDb) {
     if (code == Z) return 0.0;
     return design::settleSeconds(cascadeFor(code, sampleRate), sampleRate, decayDb);

@@ -48,6 +48,10 @@ public:
     // Response of the digital design and of the analog definition, dB re 1 kHz.
     static double designResponseDb(unsigned code, double f, double sampleRate);
     static double analogResponseDb(unsigned code, double f);
+    // The sections of a weighting (Z, A or C) at a rate, in the order Process runs them:
+    // the 20.6 Hz section first (the same for A and C), the section that also holds the
+    // gain to 0 dB at 1 kHz last. Z has none.
+    static SosList sections(unsigned code, double sampleRate);
     // Time for the filter's slowest pole to decay by decayDb (0 for Z).
     static double settleSeconds(unsigned code, double sampleRate, double decayDb);
 
