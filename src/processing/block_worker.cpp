@@ -1,28 +1,67 @@
 #include "processing/block_worker.h"
 
+#include <exception>
 #include <new>
 #include <thread>
 
 namespace orv {
 
-void BlockWorker::operator()(const AudioBlock& block) const {
-    BlockResult result;
-    std::string error;
-    BlockFailure failure = BlockFailure::None;
+void BlockWorker::analysePiece(const AudioBlock& block, std::size_t piece) {
+    Outcome outcome;
     try {
-        failure = analyseBlock(block, settings_, result, error);
+        outcome.failure = orv::analysePiece(block, settings_, piece, outcome.result, outcome.error);
     } catch (const std::bad_alloc&) {
-        failure = BlockFailure::SetUp;
-        result = BlockResult{};
+        outcome.failure = BlockFailure::SetUp;
+        outcome.result = PieceResult{};
     }
-    if (failure == BlockFailure::SetUp) {
-        if (!error.empty() && !runState_.filterErrorShown.exchange(true)) {
-            out_.print("\r\nUnable to configure filters - %s\r\n", error.c_str());
+    std::vector<Outcome> outcomes;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Pieces& pieces = open_[block.sequence];
+        if (pieces.outcomes.empty()) {
+            pieces.outcomes.resize(pieceCount(block));
+            pieces.left = pieces.outcomes.size();
+        }
+        pieces.outcomes[piece] = std::move(outcome);
+        if (--pieces.left != 0) return;
+        outcomes = std::move(pieces.outcomes);
+        open_.erase(block.sequence);
+    }
+    finishBlock(block, outcomes);
+}
+
+void BlockWorker::operator()(const AudioBlock& block) {
+    const std::size_t count = pieceCount(block);
+    for (std::size_t p = 0; p < count; ++p) analysePiece(block, p);
+}
+
+void BlockWorker::finishBlock(const AudioBlock& block, std::vector<Outcome>& outcomes) {
+    BlockResult result;
+    const Outcome* failed = nullptr;
+    for (const Outcome& o : outcomes) {
+        if (o.failure != BlockFailure::None) {
+            failed = &o;
+            break;
+        }
+    }
+    if (failed == nullptr) {
+        std::vector<PieceResult> pieces;
+        pieces.reserve(outcomes.size());
+        for (Outcome& o : outcomes) pieces.push_back(std::move(o.result));
+        try {
+            mergePieces(block, settings_, pieces, result);
+        } catch (const std::exception&) {  // bad_alloc, or pieces that do not merge
+            result = BlockResult{};
+            out_.print("Error Allocating Memory\r\n");
+        }
+    } else if (failed->failure == BlockFailure::SetUp) {
+        if (!failed->error.empty() && !runState_.filterErrorShown.exchange(true)) {
+            out_.print("\r\nUnable to configure filters - %s\r\n", failed->error.c_str());
             std::this_thread::sleep_for(runState_.filterErrorPause);
         }
         out_.print("Error Allocating Memory\r\n");
-    } else if (failure == BlockFailure::Read) {
-        out_.print("ERR: Unable to read %s\r\n", error.c_str());
+    } else {
+        out_.print("ERR: Unable to read %s\r\n", failed->error.c_str());
     }
     pending_.enter(block.sequence, std::move(result));
 }
