@@ -126,9 +126,9 @@ TEST_F(BlockAnalysis, BlockWithPreRollReadsAsOneContinuousAnalysis) {
             }
             const orv::BandIntervalResult& m = pieces.bands[b];
             for (const auto& [merged, single] : {std::pair{m.leq, r.leq},
-                                                {m.lmin, r.lmin},
-                                                {m.lmax, r.lmax},
-                                                {m.lpeak, r.lpeak}}) {
+                                                 {m.lmin, r.lmin},
+                                                 {m.lmax, r.lmax},
+                                                 {m.lpeak, r.lpeak}}) {
                 EXPECT_NEAR(merged, single, 0.05) << tw << " band " << b;
             }
             // Ln is read off 0.1 dB classes: a level a thousandth of a dB off may cross the
