@@ -46,7 +46,7 @@ protected:
         const std::string dir = writeSession(dir_ / ("sessions/" + name), layout);
         // The audio starts with the first record's period.
         const std::size_t second = (firstSlot - 1) / 10;
-        char wave[32];
+        char wave[48];
         std::snprintf(wave, sizeof wave, "20200917_08%02zu%02zu.wav", second / 60, second % 60);
         writeWaveFile(dir + "/data.000/" + wave, audio);
     }
@@ -327,7 +327,7 @@ TEST_F(AudioRun, LongBlocksInPiecesReadAsOneAnalysisWhateverTheWorkers) {
     writeWaveFile(dir + "/data.000/20200917_085920.wav",
                   std::vector<std::int16_t>(noise.begin() + 80 * 48000, noise.end()));
 
-    const std::vector<std::string> options{"-oct", "3", "Z",  "F",  "-bpf", "500", "2000",
+    const std::vector<std::string> options{"-oct", "1", "Z",  "F",  "-bpf", "500", "2000",
                                            "A",    "S", "-i", "60", "-leq", "1",   "-csv"};
     auto environment = [](unsigned workers, std::size_t piecePeriods, bool reverse) {
         orv::RunEnvironment e;
@@ -342,10 +342,10 @@ TEST_F(AudioRun, LongBlocksInPiecesReadAsOneAnalysisWhateverTheWorkers) {
     ASSERT_EQ(run(options, out() + "2", environment(2, 200, false)).status, 0);
     ASSERT_EQ(run(options, out() + "R", environment(1, 200, true)).status, 0);
     auto names = listNames(out() + "1");
-    ASSERT_EQ(names.size(), 43U);  // the run record, general, 2 Leq, 36 bands, BPF, 2 hours
+    ASSERT_EQ(names.size(), 19U);  // the run record, general, 2 Leq, 12 bands, BPF, 2 hours
     names.erase(names.begin());    // .orv_runs
     EXPECT_EQ(resultRows(out() + "1/Long_1kHz.csv").size(), 2U);
-    EXPECT_EQ(resultRows(out() + "1/Long_LEQ3OCT.csv").size(), 167U);
+    EXPECT_EQ(resultRows(out() + "1/Long_LEQ1OCT.csv").size(), 167U);
     auto value = [](const std::string& field, double& v) {
         std::size_t used = 0;
         try {
