@@ -311,8 +311,7 @@ TEST_F(AudioRun, OutputIsTheSameForAnyWorkerCountAndFinishingOrder) {
 TEST_F(AudioRun, LongBlocksInPiecesReadAsOneAnalysisWhateverTheWorkers) {
     SessionLayout layout = namedSession("Long");
     layout.levelFiles[0].rows = makeRows(299, 34801);
-    for (const LevelRow& row : makeRows(1149, 34801 + 349))
-        layout.levelFiles[0].rows.push_back(row);
+    for (const LevelRow& row : makeRows(850, 34801 + 349)) layout.levelFiles[0].rows.push_back(row);
     LevelFileLayout nine = layout.levelFiles[0];
     nine.header.hour = 9;
     nine.rows = makeRows(601);
@@ -344,8 +343,9 @@ TEST_F(AudioRun, LongBlocksInPiecesReadAsOneAnalysisWhateverTheWorkers) {
     auto names = listNames(out() + "1");
     ASSERT_EQ(names.size(), 19U);  // the run record, general, 2 Leq, 12 bands, BPF, 2 hours
     names.erase(names.begin());    // .orv_runs
-    EXPECT_EQ(resultRows(out() + "1/Long_1kHz.csv").size(), 2U);
-    EXPECT_EQ(resultRows(out() + "1/Long_LEQ1OCT.csv").size(), 167U);
+    EXPECT_EQ(resultRows(out() + "1/Long_1kHz.csv").size(), 1U);
+    // A row a second: 180 s less 4 without records and 10 without audio.
+    EXPECT_EQ(resultRows(out() + "1/Long_LEQ1OCT.csv").size(), 166U);
     auto value = [](const std::string& field, double& v) {
         std::size_t used = 0;
         try {
