@@ -87,7 +87,7 @@ double seconds(Clock::time_point since) {
 
 // Gates every record of the level file, dispatching at 15-minute boundaries; the work items
 // only read their block's audio in one-minute pieces. With `rawExport`, every block is
-// turned into hourly raw levels instead (on this thread, as in a run).
+// turned into hourly raw levels instead (on the raw export's own stage, as in a run).
 double gateReadDispatch(const std::string& sessionDir, bool rawExport) {
     orv::SessionRecord session;
     session.sessionPath = sessionDir + "/";
@@ -109,9 +109,10 @@ double gateReadDispatch(const std::string& sessionDir, bool rawExport) {
     orv::RunResults run(console);
     orv::HourlyRawFiles files(sessionDir + "/", run);
     orv::RawLevelExport exporter(10.0F, 1.0F, files, run);
+    orv::RawLevelStage stage(exporter);
     const auto start = Clock::now();
     {
-        orv::AudioDispatcher::Analysis readOnly = [](orv::AudioBlock& b) {
+        orv::AudioDispatcher::Analysis readOnly = [](const orv::AudioBlock& b, std::size_t) {
             std::vector<std::int16_t> piece(2880000);
             for (std::uint64_t at = 0; at < b.sampleCount(); at += piece.size()) {
                 const auto n = static_cast<std::size_t>(
@@ -120,7 +121,7 @@ double gateReadDispatch(const std::string& sessionDir, bool rawExport) {
             }
         };
         orv::SessionAudio audio(session, pool, rawExport ? nullptr : readOnly,
-                                rawExport ? &exporter : nullptr, options, console);
+                                rawExport ? &stage : nullptr, options, console);
         for (const orv::LevelRecord& r : records.records) {
             audio.step(r, header, r.tenth == 0 && r.second == 0 && r.minute % 15 == 0);
         }
@@ -131,6 +132,7 @@ double gateReadDispatch(const std::string& sessionDir, bool rawExport) {
         last.tenth = 0;
         audio.step(last, header, true);
         audio.finish();
+        stage.finish();
         exporter.finish();
     }
     return seconds(start);

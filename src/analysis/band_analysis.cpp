@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 #include "analysis/pre_roll.h"
 #include "level_library/dsp.h"
@@ -21,7 +22,6 @@ static_assert(static_cast<unsigned>(AuxFilterType::LowPass) == SlmLibrary::kLowP
 
 constexpr std::size_t kChunkPeriods = 600;             // one minute
 constexpr std::size_t kStepSamples = kWaveSampleRate;  // one second
-constexpr std::size_t kChunkSamples = kChunkPeriods * kPeriodSamples;
 
 std::string readError(const std::string& file, int code) {
     return file + " : " + (code != 0 ? platform::errorText(code) : "unexpected end of file");
@@ -143,18 +143,62 @@ bool feedPreRoll(SlmLibrary::Slm& slm, const AudioBlock& block, const BandAnalys
     return true;
 }
 
+// A later piece's pre-roll: the block's own audio before the piece, which a piece length of
+// at least the pre-roll always has.
+bool feedPiecePreRoll(SlmLibrary::Slm& slm, const AudioBlock& block, std::size_t firstPeriod,
+                      const BandAnalysisSettings& s, std::vector<std::int16_t>& raw,
+                      std::string& error) {
+    const std::size_t periods = std::min<std::size_t>(firstPeriod, s.preRollSeconds() * 10U);
+    std::vector<float> audio(periods * kPeriodSamples);
+    const std::size_t from = firstPeriod - periods;
+    if (!readConditioned(block.audio, std::uint64_t{from} * kPeriodSamples, audio.size(),
+                         block.marks.data() + from, s, raw, audio.data(), error)) {
+        return false;
+    }
+    slm.preRoll(audio.data(), audio.size());
+    return true;
+}
+
+// The block's steps cut into pieces: [first step, end step) each.
+std::vector<std::pair<std::size_t, std::size_t>> piecesOf(const std::vector<Step>& steps,
+                                                          const BandAnalysisSettings& s) {
+    const std::size_t limit =
+        std::max<std::size_t>(s.piecePeriods, std::size_t{s.preRollSeconds()} * 10U + 10U);
+    std::vector<std::pair<std::size_t, std::size_t>> pieces;
+    std::size_t periods = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (pieces.empty() || periods + steps[i].periods > limit) {
+            pieces.emplace_back(i, i);
+            periods = 0;
+        }
+        periods += steps[i].periods;
+        pieces.back().second = i + 1;
+    }
+    return pieces;
+}
+
+// An incomplete block gives only short-Leq rows; a block without them nothing.
+bool givesShortLeqRows(const BandAnalysisSettings& s) {
+    return s.leqSeconds != 0 && s.bandCount != 0;
+}
+bool givesNothing(const AudioBlock& block, const BandAnalysisSettings& s) {
+    return block.periodCount() == 0 || (!block.statisticsComplete && !givesShortLeqRows(s));
+}
+
 }  // namespace
 
-BlockFailure analyseBlock(const AudioBlock& block, const BandAnalysisSettings& s,
-                          BlockResult& result, std::string& error) {
-    result = BlockResult{};
-    result.time = block.time;
-    // An incomplete block gives only short-Leq rows.
-    const bool rows = s.leqSeconds != 0 && s.bandCount != 0;
-    if (block.periodCount() == 0 || (!block.statisticsComplete && !rows)) {
-        result.analysed = true;
-        return BlockFailure::None;
-    }
+std::size_t blockPieceCount(const AudioBlock& block, const BandAnalysisSettings& settings) {
+    if (givesNothing(block, settings)) return 1;
+    return std::max<std::size_t>(1, piecesOf(stepsOf(block), settings).size());
+}
+
+BlockFailure analysePiece(const AudioBlock& block, const BandAnalysisSettings& s, std::size_t piece,
+                          PieceResult& result, std::string& error) {
+    result = PieceResult{};
+    if (givesNothing(block, s)) return BlockFailure::None;
+    const std::vector<Step> steps = stepsOf(block);
+    const auto pieces = piecesOf(steps, s);
+    if (piece >= pieces.size()) return BlockFailure::None;
     SlmLibrary::Slm slm(kWaveSampleRate, 1, kStepSamples);
     try {
         setUpMeter(slm, s);
@@ -165,20 +209,25 @@ BlockFailure analyseBlock(const AudioBlock& block, const BandAnalysisSettings& s
     slm.setPercentiles(s.percentiles);
     slm.resetAll();
     std::vector<std::int16_t> raw;
-    if (!feedPreRoll(slm, block, s, raw, error)) return BlockFailure::Read;
+    const auto [firstStep, endStep] = pieces[piece];
+    const std::size_t firstPeriod = steps[firstStep].firstPeriod;
+    if (!(firstPeriod == 0 ? feedPreRoll(slm, block, s, raw, error)
+                           : feedPiecePreRoll(slm, block, firstPeriod, s, raw, error))) {
+        return BlockFailure::Read;
+    }
 
     // One-minute chunks of whole steps.
-    const std::vector<Step> steps = stepsOf(block);
     const float threshold = s.overloadThreshold();
-    std::vector<std::uint32_t> overloadFlags;
-    std::vector<float> x(std::min<std::size_t>(kChunkSamples, block.sampleCount()));
-    for (std::size_t i = 0; i < steps.size();) {
+    const bool shortLeqs = s.leqSeconds != 0;
+    std::vector<float> x;
+    for (std::size_t i = firstStep; i < endStep;) {
         std::size_t end = i;
         std::size_t periods = 0;
-        while (end < steps.size() && periods + steps[end].periods <= kChunkPeriods) {
+        while (end < endStep && periods + steps[end].periods <= kChunkPeriods) {
             periods += steps[end++].periods;
         }
         const std::size_t first = steps[i].firstPeriod;
+        x.resize(std::max(x.size(), periods * kPeriodSamples));
         if (!readConditioned(block.audio, std::uint64_t{first} * kPeriodSamples,
                              periods * kPeriodSamples, block.marks.data() + first, s, raw, x.data(),
                              error)) {
@@ -187,59 +236,93 @@ BlockFailure analyseBlock(const AudioBlock& block, const BandAnalysisSettings& s
         for (; i < end; ++i) {
             const std::size_t n = steps[i].periods * kPeriodSamples;
             const float* data = x.data() + (steps[i].firstPeriod - first) * kPeriodSamples;
-            slm.addSamples(data, n, n / 10, s.leqSeconds != 0 ? n : 0);
-            if (s.leqSeconds != 0) {
+            slm.addSamples(data, n, n / 10, shortLeqs ? n : 0);
+            if (shortLeqs) {
                 float peak = 0.0F;
                 for (std::size_t k = 0; k < n; ++k) peak = std::max(peak, std::fabs(data[k]));
-                overloadFlags.push_back(peak > threshold ? 1U : 0U);
+                result.overloadFlags.push_back(peak > threshold ? 1U : 0U);
             }
         }
     }
 
-    // Statistics of every band, then the filtered channel.
-    const std::size_t percentileCount = s.percentiles.size();
+    // Every band, then the filtered channel.
+    const bool aux = s.auxFilterType != AuxFilterType::None;
     for (std::uint32_t b = 0; block.statisticsComplete && b < s.bandCount; ++b) {
-        BandIntervalResult r = blockDefaults(block, percentileCount);
-        slm.getStatistics(b, &r.leq, &r.lmin, &r.lmax, r.percentileLevels.data(), &r.lpeak, nullptr,
-                          nullptr);
-        result.bands.push_back(std::move(r));
+        result.channels.push_back(slm.statistics(b));
     }
-    if (block.statisticsComplete && s.auxFilterType != AuxFilterType::None) {
+    if (block.statisticsComplete && aux) result.channels.push_back(slm.auxStatistics());
+    if (givesShortLeqRows(s)) {
+        for (std::uint32_t b = 0; b < s.bandCount; ++b)
+            result.shortLeqs.push_back(slm.getShortLeq(b));
+        if (aux) result.shortLeqs.push_back(slm.getAuxShortLeq());
+    }
+    return BlockFailure::None;
+}
+
+void mergePieces(const AudioBlock& block, const BandAnalysisSettings& s,
+                 const std::vector<PieceResult>& pieces, BlockResult& result) {
+    result = BlockResult{};
+    result.time = block.time;
+    result.analysed = true;
+    if (givesNothing(block, s) || pieces.empty()) return;
+
+    // Statistics of every band, then the filtered channel, merged in the order of the audio.
+    const std::size_t percentileCount = s.percentiles.size();
+    for (std::size_t c = 0; c < pieces.front().channels.size(); ++c) {
+        SlmLibrary::ChannelStatistics merged;
+        for (const PieceResult& p : pieces) merged.merge(p.channels[c]);
         BandIntervalResult r = blockDefaults(block, percentileCount);
-        slm.getAuxStatistics(&r.leq, &r.lmin, &r.lmax, r.percentileLevels.data(), &r.lpeak, nullptr,
-                             nullptr);
+        merged.read(s.percentiles, &r.leq, &r.lmin, &r.lmax, r.percentileLevels.data(), &r.lpeak,
+                    nullptr, nullptr);
         result.bands.push_back(std::move(r));
     }
 
     // Octave short-Leq rows: the bands' levels, then the filtered channel's. Of an incomplete
     // block only the intervals that its records complete.
-    if (rows) {
-        std::vector<platform::FileTime> seconds;
-        for (const Step& step : steps) seconds.push_back(step.second);
-        platform::FileTime last = ~platform::FileTime{0};
-        if (!block.statisticsComplete && !platform::systemTimeToFileTime(block.time, last))
-            last = 0;
-        std::vector<LeqRowSpan> spans = leqRowSpans(s.leqSeconds, seconds, last);
-        result.leqRows.resize(spans.size());
-        for (std::size_t r = 0; r < spans.size(); ++r) {
-            LeqRow& row = result.leqRows[r];
-            platform::fileTimeToSystemTime(spans[r].end, row.time);
-            row.levels.assign(s.bandCount, 0.0F);
-            for (std::size_t k = spans[r].firstStep; k < spans[r].endStep; ++k) {
-                row.overload += overloadFlags[k];
-            }
-        }
-        for (std::uint32_t b = 0; b < s.bandCount; ++b) {
-            buildLeqRows(b, slm.getShortLeq(b), spans, result.leqRows);
-        }
-        if (s.auxFilterType != AuxFilterType::None) {
-            buildLeqRows(s.bandCount, slm.getAuxShortLeq(), spans, result.leqRows);
-        }
-        for (LeqRow& row : result.leqRows) {
-            SlmLibrary::Dsp::GetPwrdB_I(row.levels.data(), row.levels.size());
+    if (!givesShortLeqRows(s)) return;
+    const std::vector<Step> steps = stepsOf(block);
+    std::vector<platform::FileTime> seconds;
+    for (const Step& step : steps) seconds.push_back(step.second);
+    platform::FileTime last = ~platform::FileTime{0};
+    if (!block.statisticsComplete && !platform::systemTimeToFileTime(block.time, last)) last = 0;
+    std::vector<LeqRowSpan> spans = leqRowSpans(s.leqSeconds, seconds, last);
+    std::vector<std::uint32_t> overloadFlags;
+    for (const PieceResult& p : pieces) {
+        overloadFlags.insert(overloadFlags.end(), p.overloadFlags.begin(), p.overloadFlags.end());
+    }
+    result.leqRows.resize(spans.size());
+    for (std::size_t r = 0; r < spans.size(); ++r) {
+        LeqRow& row = result.leqRows[r];
+        platform::fileTimeToSystemTime(spans[r].end, row.time);
+        row.levels.assign(s.bandCount, 0.0F);
+        for (std::size_t k = spans[r].firstStep; k < spans[r].endStep && k < overloadFlags.size();
+             ++k) {
+            row.overload += overloadFlags[k];
         }
     }
-    result.analysed = true;
+    std::vector<SlmLibrary::Leq> shortLeqs;
+    for (std::size_t c = 0; c < pieces.front().shortLeqs.size(); ++c) {
+        shortLeqs.clear();
+        for (const PieceResult& p : pieces) {
+            shortLeqs.insert(shortLeqs.end(), p.shortLeqs[c].begin(), p.shortLeqs[c].end());
+        }
+        buildLeqRows(c, shortLeqs, spans, result.leqRows);
+    }
+    for (LeqRow& row : result.leqRows) {
+        SlmLibrary::Dsp::GetPwrdB_I(row.levels.data(), row.levels.size());
+    }
+}
+
+BlockFailure analyseBlock(const AudioBlock& block, const BandAnalysisSettings& s,
+                          BlockResult& result, std::string& error) {
+    result = BlockResult{};
+    const std::size_t count = blockPieceCount(block, s);
+    std::vector<PieceResult> pieces(count);
+    for (std::size_t p = 0; p < count; ++p) {
+        const BlockFailure failure = analysePiece(block, s, p, pieces[p], error);
+        if (failure != BlockFailure::None) return failure;
+    }
+    mergePieces(block, s, pieces, result);
     return BlockFailure::None;
 }
 

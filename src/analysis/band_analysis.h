@@ -3,6 +3,7 @@
 // octave short-Leq rows of the block.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "analysis/audio_block.h"
 #include "analysis/band_interval_result.h"
 #include "config/aux_filter_type.h"
+#include "level_library/channel_statistics.h"
 #include "level_library/leq.h"
 
 namespace orv {
@@ -28,6 +30,9 @@ struct BandAnalysisSettings {
     std::uint32_t leqSeconds = 0;    // length of the octave short Leq; 0: off
     float calibrationGain = 1.0F;    // linear
     float rangeMultiplier = 1.0F;
+    // A block is analysed in pieces of at most this many 100 ms periods (see blockPieceCount).
+    std::size_t piecePeriods = kDefaultPiecePeriods;
+    static constexpr std::size_t kDefaultPiecePeriods = 3000;  // five minutes
 
     // A step of one second overloads when its largest conditioned sample is above this.
     float overloadThreshold() const;
@@ -45,6 +50,29 @@ float calibrationToGain(float calibrationDb);
 enum class BlockFailure { None, SetUp, Read, Other };
 BlockFailure analyseBlock(const AudioBlock& block, const BandAnalysisSettings& settings,
                           BlockResult& result, std::string& error);
+
+// A long block is analysed in pieces, each on its own meter (so on any thread) with the
+// pre-roll a block gets, taken from the audio before it, and their statistics are merged in
+// the order of the audio: the block reads as one continuous analysis (within 0.05 dB), and
+// since the cut depends on the block and the piece length alone, the result is the same bits
+// whatever number of threads analysed it. A piece is a run of whole one-second steps of at
+// most `piecePeriods` periods (never less than the pre-roll and one step), so every short
+// Leq lies inside one piece.
+std::size_t blockPieceCount(const AudioBlock& block, const BandAnalysisSettings& settings);
+
+// What one piece leaves for its block.
+struct PieceResult {
+    // Bands in band order, then the filtered channel (empty for an incomplete block).
+    std::vector<SlmLibrary::ChannelStatistics> channels;
+    // Per band, then the filtered channel: one Leq per step of the piece (with short Leqs).
+    std::vector<std::vector<SlmLibrary::Leq>> shortLeqs;
+    std::vector<std::uint32_t> overloadFlags;  // per step: 1 when it overloaded
+};
+BlockFailure analysePiece(const AudioBlock& block, const BandAnalysisSettings& settings,
+                          std::size_t piece, PieceResult& result, std::string& error);
+// The block's result from every one of its pieces, in order.
+void mergePieces(const AudioBlock& block, const BandAnalysisSettings& settings,
+                 const std::vector<PieceResult>& pieces, BlockResult& result);
 
 // The octave short-Leq rows of a block: each row pools the one-second Leqs of the block
 // that fall in one short-Leq interval of the clock (of leqSeconds seconds; the interval

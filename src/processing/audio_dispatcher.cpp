@@ -14,18 +14,25 @@ AudioDispatcher::AudioDispatcher(platform::ThreadPool& pool, Analysis analysis, 
 
 AudioDispatcher::~AudioDispatcher() { waitForAll(); }
 
+std::size_t AudioDispatcher::piecesOf(const AudioBlock& block) const {
+    return options_.pieces ? std::max<std::size_t>(1, options_.pieces(block)) : 1;
+}
+
 void AudioDispatcher::dispatch(std::unique_ptr<AudioBlock> block) {
     if (!block || block->periodCount() == 0) return;
     block->sequence = nextSequence_++;
+    const std::shared_ptr<const AudioBlock> numbered(std::move(block));
+    if (options_.observer != nullptr) options_.observer->onDispatch(numbered);
     if (!analysis_) return;  // nothing to analyse: the block has been seen, and goes
     if (options_.reverseOrder) {
-        held_.push_back(std::move(block));
+        held_.push_back(numbered);
         return;
     }
-    queue(std::move(block));
+    const std::size_t pieces = piecesOf(*numbered);
+    for (std::size_t p = 0; p < pieces; ++p) queue(numbered, p);
 }
 
-void AudioDispatcher::queue(std::shared_ptr<AudioBlock> block) {
+void AudioDispatcher::queue(const std::shared_ptr<const AudioBlock>& block, std::size_t piece) {
     {
         // Wait until one more work item may be in flight. The memory guard is polled, since
         // memory can also fall without a work item ending; with nothing in flight it has no
@@ -40,13 +47,13 @@ void AudioDispatcher::queue(std::shared_ptr<AudioBlock> block) {
         ++inFlight_;
         peakInFlight_ = std::max(peakInFlight_, inFlight_);
     }
-    auto work = [this, block = std::move(block)]() mutable {
+    auto work = [this, block = std::shared_ptr<const AudioBlock>(block), piece]() mutable {
         try {
-            analysis_(*block);
+            analysis_(*block, piece);
         } catch (...) {
             // The analysis reports its own failures; nothing may stop the count below.
         }
-        block.reset();  // the block's memory goes before the next may be queued
+        block.reset();  // the last piece's block goes before the next may be queued
         std::lock_guard<std::mutex> lock(mutex_);
         --inFlight_;
         // Notified under the lock: a waiter cannot return and destroy the dispatcher while
@@ -58,9 +65,9 @@ void AudioDispatcher::queue(std::shared_ptr<AudioBlock> block) {
 
 void AudioDispatcher::waitForAll() {
     while (!held_.empty()) {
-        std::shared_ptr<AudioBlock> last = std::move(held_.back());
+        const std::shared_ptr<const AudioBlock> last = std::move(held_.back());
         held_.pop_back();
-        queue(std::move(last));
+        for (std::size_t p = piecesOf(*last); p-- > 0;) queue(last, p);
     }
     std::unique_lock<std::mutex> lock(mutex_);
     finished_.wait(lock, [this] { return inFlight_ == 0; });

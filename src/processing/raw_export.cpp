@@ -1,6 +1,7 @@
 #include "processing/raw_export.h"
 
 #include <algorithm>
+#include <new>
 
 #include "level_library/slm.h"
 #include "platform/error_text.h"
@@ -8,7 +9,7 @@
 namespace orv {
 namespace {
 
-constexpr std::size_t kPiecePeriods = 600;  // one minute
+constexpr std::size_t kPiecePeriods = 20;  // two seconds
 // A meter that starts afresh runs over at most 3 s of the audio before, and primes with the
 // mirror image of what is missing of 2 s.
 constexpr std::uint64_t kRestartPeriods = 30;
@@ -70,18 +71,18 @@ bool RawLevelExport::restart(const AudioBlock& block, const AudioRun& run) {
     return true;
 }
 
-void RawLevelExport::onDispatch(const AudioBlock& block) {
+void RawLevelExport::add(const AudioBlock& block) {
     try {
-        exportBlock(block);
+        addBlock(block);
     } catch (const std::bad_alloc&) {
         run_.out.print("ERR: Audio block ending %s not analysed - its results are lost\r\n",
                        block.endText().c_str());
         run_.markLost();
-        started_ = false;  // the audio after it starts afresh
+        started_ = false;  // the audio after the block starts afresh
     }
 }
 
-void RawLevelExport::exportBlock(const AudioBlock& block) {
+void RawLevelExport::addBlock(const AudioBlock& block) {
     for (std::size_t i = 0; i < block.runs.size(); ++i) {
         const AudioRun& run = block.runs[i];
         const std::size_t end =
@@ -124,6 +125,29 @@ void RawLevelExport::finish() {
     if (hour_.empty()) return;
     files_.write(hourHeader_, hour_);
     hour_.clear();
+}
+
+void RawLevelStage::onDispatch(std::shared_ptr<const AudioBlock> block) {
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return waiting_ < kMaxWaiting; });
+        ++waiting_;
+    }
+    auto work = [this, block = std::move(block)]() mutable {
+        exporter_.add(*block);
+        block.reset();
+        std::lock_guard<std::mutex> lock(mutex_);
+        --waiting_;
+        // Notified under the lock: a waiter cannot return and destroy the stage while this
+        // item still uses it.
+        done_.notify_all();
+    };
+    if (!thread_.submit(work)) work();
+}
+
+void RawLevelStage::finish() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return waiting_ == 0; });
 }
 
 }  // namespace orv

@@ -2,28 +2,35 @@
 // 100 ms period (RawLevelMeter), written hour by hour as each hour's records are complete.
 #pragma once
 
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "analysis/raw_level_meter.h"
-#include "processing/session_audio.h"
+#include "platform/thread_pool.h"
+#include "processing/audio_dispatcher.h"
 #include "results/hourly_raw_files.h"
 #include "results/run_results.h"
 
 namespace orv {
 
-// One per session, on the driver's thread. The meter runs on while the audio goes on from
-// period to period, across blocks; after a gap in the records or the audio it starts afresh
-// on the audio just before the next period (AudioRun::preRoll), primed.
-class RawLevelExport : public BlockObserver {
+// One per session, used by one thread at a time, the blocks in the order they were
+// dispatched. The meter runs on while the audio goes on from period to period, across
+// blocks; after a gap in the records or the audio it starts afresh on the audio just before
+// the next period (AudioRun::preRoll), primed.
+class RawLevelExport {
 public:
     RawLevelExport(float calibrationGain, float rangeMultiplier, HourlyRawFiles& files,
                    RunResults& run);
 
-    // Conditions, weights and records the block, in pieces of at most one minute; writes
-    // every hour that a later hour's record completes. Audio that cannot be read, or a block
-    // whose records do not fit in memory, is named and its records count as lost.
-    void onDispatch(const AudioBlock& block) override;
+    // Conditions, weights and records the block, in pieces of two seconds (whose buffers stay
+    // in the processor's cache); writes every hour that a later hour's record completes.
+    // Audio that cannot be read, or a block whose records do not fit in memory, is named and
+    // its records count as lost.
+    void add(const AudioBlock& block);
     // End of the session: writes the hour in progress.
     void finish();
 
@@ -32,9 +39,9 @@ private:
     // the file and stops the meter when the read fails.
     bool read(const AudioSpans& audio, std::uint64_t first, std::size_t count,
               const std::uint32_t* marks, float* out);
+    void addBlock(const AudioBlock& block);
     // Starts the meter afresh before the run.
     bool restart(const AudioBlock& block, const AudioRun& run);
-    void exportBlock(const AudioBlock& block);
     void addRecord(const RawLevelRecord& record, const DataFileHeader& header);
 
     float gain_;
@@ -48,6 +55,32 @@ private:
     std::vector<RawPeriodPowers> powers_;
     std::vector<RawLevelRecord> hour_;  // records of the hour in progress
     DataFileHeader hourHeader_;
+};
+
+// The raw export as a pipeline stage of its own: the dispatched blocks are metered in
+// dispatch order on the stage's thread, beside the band analysis on the workers, so the
+// driver goes on gating records meanwhile. The weighting state runs on from block to block,
+// so one thread, in order. At most kMaxWaiting blocks wait for the stage (a block holds
+// positions in the wave files, not its audio); the driver waits for room beyond that.
+class RawLevelStage : public BlockObserver {
+public:
+    static constexpr std::size_t kMaxWaiting = 8;
+
+    explicit RawLevelStage(RawLevelExport& exporter) : exporter_(exporter) {}
+    // Waits for the blocks handed to it.
+    ~RawLevelStage() override { finish(); }
+
+    // Driver thread.
+    void onDispatch(std::shared_ptr<const AudioBlock> block) override;
+    // Returns when every block handed to the stage has been metered.
+    void finish();
+
+private:
+    RawLevelExport& exporter_;
+    std::mutex mutex_;
+    std::condition_variable done_;
+    std::size_t waiting_ = 0;         // handed over, not yet metered
+    platform::ThreadPool thread_{1};  // destroyed first: its items end before the rest goes
 };
 
 }  // namespace orv

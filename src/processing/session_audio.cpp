@@ -1,6 +1,14 @@
 #include "processing/session_audio.h"
 
 namespace orv {
+namespace {
+
+AudioDispatcher::Options withObserver(AudioDispatcher::Options options, BlockObserver* observer) {
+    options.observer = observer;
+    return options;
+}
+
+}  // namespace
 
 SessionAudio::SessionAudio(const SessionRecord& session, platform::ThreadPool& pool,
                            AudioDispatcher::Analysis analysis, BlockObserver* observer,
@@ -8,8 +16,7 @@ SessionAudio::SessionAudio(const SessionRecord& session, platform::ThreadPool& p
     : options_(options),
       out_(out),
       cursor_(session, std::size_t{options.preRollSeconds} * 10, out),
-      dispatcher_(pool, std::move(analysis), options.dispatch),
-      observer_(observer),
+      dispatcher_(pool, std::move(analysis), withObserver(options.dispatch, observer)),
       block_(std::make_unique<AudioBlock>()) {
     if (session.waveFileCount() == 0) {
         out.print("ERR: No wave files in %s - no results from audio for this session\r\n",
@@ -42,7 +49,6 @@ void SessionAudio::dispatchBlock() {
     // A block without audio is not dispatched; it stays the one being filled.
     if (block_->periodCount() == 0) return;
     block_->temperature = temperature_;
-    if (observer_ != nullptr) observer_->onDispatch(*block_);
     dispatcher_.dispatch(std::move(block_));
     block_ = std::make_unique<AudioBlock>();
 }

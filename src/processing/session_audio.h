@@ -12,13 +12,6 @@
 
 namespace orv {
 
-// Sees every block on the driver's thread before it is queued, in dispatch order.
-class BlockObserver {
-public:
-    virtual ~BlockObserver() = default;
-    virtual void onDispatch(const AudioBlock& block) = 0;
-};
-
 class SessionAudio {
 public:
     struct Options {
@@ -55,7 +48,6 @@ private:
     platform::Console& out_;
     WaveCursor cursor_;
     AudioDispatcher dispatcher_;
-    BlockObserver* observer_;
     float temperature_ = 0.0F;  // of the last record's data file
     std::unique_ptr<AudioBlock> block_;
     AudioSpans period_;  // reused for every record

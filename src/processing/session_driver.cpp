@@ -48,8 +48,7 @@ platform::ThreadPool& SessionProcessor::pool() {
 
 unsigned SessionProcessor::workerLimit() const {
     if (audioOptions_.workerLimit != 0) return audioOptions_.workerLimit;
-    // An hour-long block is a whole hour of analysis: one at a time.
-    if (settings_.statsIntervalMin == 0) return 1;
+    // Work items are pieces of at most a few minutes, whatever the interval.
     return countWorkerThreads(platform::physicalCoreCount(), platform::logicalProcessorCount());
 }
 
@@ -71,15 +70,19 @@ SessionProcessor::Outcome SessionProcessor::processSession(const SessionRecord& 
         events.emplace(settings_, session, files.events, fileName, results_, !plan.readsAudio());
     }
 
-    // The audio: band and filtered-channel analysis on the workers.
+    // The audio: band and filtered-channel analysis on the workers, a long block in pieces.
     PendingIntervalMap pending(files.bands, plan.octaveLeq ? &files.leq : nullptr);
-    const BlockWorker worker(plan.blocks, pending, analysisState_, results_);
-    // The hourly raw levels, from every block before it is queued.
+    BandAnalysisSettings blockSettings = plan.blocks;
+    if (audioOptions_.piecePeriods != 0) blockSettings.piecePeriods = audioOptions_.piecePeriods;
+    BlockWorker worker(blockSettings, pending, analysisState_, results_);
+    // The hourly raw levels, from every block in dispatch order, on a thread of their own.
     HourlyRawFiles rawFiles(files.naming().directory(), results_);
     std::optional<RawLevelExport> rawExport;
+    std::optional<RawLevelStage> rawStage;
     if (plan.rawLevels) {
         rawExport.emplace(plan.blocks.calibrationGain, plan.blocks.rangeMultiplier, rawFiles,
                           results_);
+        rawStage.emplace(*rawExport);
     }
     std::optional<SessionAudio> audio;
     if (plan.readsAudio()) {
@@ -92,9 +95,16 @@ SessionProcessor::Outcome SessionProcessor::processSession(const SessionRecord& 
         options.dispatchLastInterval =
             plan.rawLevels || (leq != nullptr && plan.blocks.bandCount != 0);
         AudioDispatcher::Analysis analyse;
-        if (plan.analysesBlocks()) analyse = [&worker](AudioBlock& block) { worker(block); };
-        audio.emplace(session, pool(), std::move(analyse), rawExport ? &*rawExport : nullptr,
-                      options, out_);
+        if (plan.analysesBlocks()) {
+            analyse = [&worker](const AudioBlock& block, std::size_t piece) {
+                worker.analysePiece(block, piece);
+            };
+            options.dispatch.pieces = [&worker](const AudioBlock& block) {
+                return worker.pieceCount(block);
+            };
+        }
+        audio.emplace(session, pool(), std::move(analyse), rawStage ? &*rawStage : nullptr, options,
+                      out_);
         // A wave file that cannot be used was named; the results of its audio are lost.
         if (audio->cursor().timeline().unusableFiles() != 0) results_.markLost();
     }
@@ -139,6 +149,7 @@ SessionProcessor::Outcome SessionProcessor::processSession(const SessionRecord& 
     // Nothing of the session outlives it: its blocks are analysed and written before its
     // files are closed.
     if (audio) audio->finish();
+    if (rawStage) rawStage->finish();
     if (events) events->finish();
     if (rawExport) rawExport->finish();
     pending.flushAll();

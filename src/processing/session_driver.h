@@ -2,6 +2,7 @@
 // audio analysis, progress, and the end of the session.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -22,8 +23,9 @@ namespace orv {
 // How the run schedules its audio analysis. Zero values are taken from the machine.
 struct AudioRunOptions {
     unsigned workerThreads = 0;      // threads of the analysis pool; 0: one per logical processor
-    unsigned workerLimit = 0;        // 0: from the processor counts (1 with 60-minute intervals)
+    unsigned workerLimit = 0;        // 0: from the processor counts
     bool reverseBlockOrder = false;  // blocks finish last first (tests of the result order)
+    std::size_t piecePeriods = 0;    // longest piece of a block; 0: the analysis's default
 };
 
 // Processes sessions one after another. Everything a session needs is set up afresh for

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -41,13 +42,17 @@ public:
     // reported on the console.
     std::string sessionFileName(const SessionRecord& session);
 
-    // Claims the path of an hourly raw level file (driver thread): false when a file of the
-    // run already has it.
-    bool claimHourlyFile(const std::string& path) { return hourlyFiles_.insert(path).second; }
+    // Claims the path of an hourly raw level file (any thread; the raw export runs on its own):
+    // false when a file of the run already has it.
+    bool claimHourlyFile(const std::string& path) {
+        std::lock_guard<std::mutex> lock(hourlyMutex_);
+        return hourlyFiles_.insert(path).second;
+    }
 
 private:
     std::atomic<bool> lost_{false};
     std::unordered_set<std::string> taken_;
+    std::mutex hourlyMutex_;
     std::set<std::string> hourlyFiles_;
 };
 

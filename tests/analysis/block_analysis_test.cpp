@@ -74,6 +74,7 @@ protected:
 TEST_F(BlockAnalysis, BlockWithPreRollReadsAsOneContinuousAnalysis) {
     using SlmLibrary::FWeight;
     using SlmLibrary::TWeight;
+    int classFlips = 0;
     for (const auto& [tw, fw] :
          {std::pair{TWeight::F, FWeight::Z}, {TWeight::S, FWeight::Z}, {TWeight::N, FWeight::A}}) {
         orv::BandAnalysisSettings s;
@@ -98,11 +99,25 @@ TEST_F(BlockAnalysis, BlockWithPreRollReadsAsOneContinuousAnalysis) {
             whole.addSamples(x.data() + pos, 48000, 4800, 0);
         }
 
-        orv::BlockResult result;
+        orv::BlockResult result, pieces;
         std::string error;
-        ASSERT_EQ(orv::analyseBlock(block(200, 400, s.preRollSeconds() * 10), s, result, error),
-                  orv::BlockFailure::None);
+        s.leqSeconds = 1;
+        const orv::AudioBlock twenty = block(200, 400, s.preRollSeconds() * 10);
+        ASSERT_EQ(orv::analyseBlock(twenty, s, result, error), orv::BlockFailure::None);
         ASSERT_EQ(result.bands.size(), 36U);
+        // The same block in pieces of 6 s (S: 9 s, the shortest its pre-roll allows), their
+        // statistics merged: one analysis of the block within 0.05 dB, short Leqs included.
+        s.piecePeriods = 60;
+        EXPECT_EQ(orv::blockPieceCount(twenty, s), tw == TWeight::S ? 3U : 4U);
+        ASSERT_EQ(orv::analyseBlock(twenty, s, pieces, error), orv::BlockFailure::None);
+        ASSERT_EQ(pieces.bands.size(), 36U);
+        ASSERT_EQ(pieces.leqRows.size(), 20U);
+        for (std::size_t k = 0; k < 20; ++k) {
+            EXPECT_EQ(pieces.leqRows[k].time.second, result.leqRows[k].time.second);
+            for (unsigned c = 0; c < 36; ++c) {
+                EXPECT_NEAR(pieces.leqRows[k].levels[c], result.leqRows[k].levels[c], 0.05);
+            }
+        }
         for (unsigned b = 0; b < 36; ++b) {
             float leq, lmin, lmax, lpeak;
             std::vector<float> levels(5);
@@ -114,8 +129,22 @@ TEST_F(BlockAnalysis, BlockWithPreRollReadsAsOneContinuousAnalysis) {
             for (std::size_t p = 0; p < levels.size(); ++p) {
                 EXPECT_NEAR(r.percentileLevels[p], levels[p], 0.2) << tw << " band " << b;
             }
+            const orv::BandIntervalResult& m = pieces.bands[b];
+            for (const auto& [merged, single] : {std::pair{m.leq, r.leq},
+                                                 {m.lmin, r.lmin},
+                                                 {m.lmax, r.lmax},
+                                                 {m.lpeak, r.lpeak}}) {
+                EXPECT_NEAR(merged, single, 0.05) << tw << " band " << b;
+            }
+            // Ln is read off 0.1 dB classes: a level a thousandth of a dB off may cross the
+            // edge of its class.
+            for (std::size_t p = 0; p < levels.size(); ++p) {
+                EXPECT_NEAR(m.percentileLevels[p], r.percentileLevels[p], 0.101) << tw << " " << b;
+                classFlips += m.percentileLevels[p] != r.percentileLevels[p] ? 1 : 0;
+            }
         }
     }
+    EXPECT_LE(classFlips, 5);  // of 540 levels
 }
 
 // The audio made to stand before a block without a past: tones go on without a jump in their
@@ -155,7 +184,7 @@ TEST_F(BlockAnalysis, FailuresAreReportedAndLeaveNoRows) {
     orv::PendingIntervalMap pending(writer, nullptr);
     orv::AnalysisRunState state;
     state.filterErrorPause = std::chrono::milliseconds(0);
-    const orv::BlockWorker refused(s, pending, state, run);
+    orv::BlockWorker refused(s, pending, state, run);
     refused(block(10, 20, 0, 0));
     refused(block(20, 30, 0, 1));
     s.octaveTimeWeighting = SlmLibrary::TWeight::F;
@@ -163,7 +192,7 @@ TEST_F(BlockAnalysis, FailuresAreReportedAndLeaveNoRows) {
     beyond.audio.append(source_, 44 + 400 * kPeriod * 2, kPeriod);  // past the end of the file
     beyond.marks.push_back(0);
     beyond.periods.push_back(beyond.periods.back());
-    const orv::BlockWorker worker(s, pending, state, run);
+    orv::BlockWorker worker(s, pending, state, run);
     worker(beyond);
     orv::AudioBlock missing = block(20, 30, 0, 3);  // its file went after the cursor read it
     auto gone = std::make_shared<orv::WaveSource>(*source_);

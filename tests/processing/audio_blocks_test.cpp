@@ -36,12 +36,12 @@ struct Gate {
     std::condition_variable cv;
     bool open = false;
     std::atomic<int> running{0};
-    std::vector<std::uint64_t> order;
-    void operator()(AudioBlock& b) {
+    std::vector<std::uint64_t> order;  // sequence x 10 + piece
+    void operator()(const AudioBlock& b, std::size_t piece = 0) {
         ++running;
         std::unique_lock<std::mutex> lock(mutex);
         cv.wait(lock, [this] { return open; });
-        order.push_back(b.sequence);
+        order.push_back(b.sequence * 10 + piece);
         --running;
     }
     void release() {
@@ -57,7 +57,7 @@ TEST(Dispatcher, KeepsAtMostTheLimitPlusOneInFlight) {
     platform::ThreadPool pool(8);
     Gate gate;
     AudioDispatcher d(
-        pool, [&](AudioBlock& b) { gate(b); }, limits(1));
+        pool, [&](const AudioBlock& b, std::size_t) { gate(b); }, limits(1));
     std::thread driver([&] {
         for (int i = 0; i < 6; ++i) d.dispatch(blockOf(1));
         d.dispatch(blockOf(0));  // no audio: not a work item
@@ -79,29 +79,35 @@ TEST(Dispatcher, MemoryGuardWaitsForWorkButNeverForNothing) {
     gate.release();
     std::atomic<std::uint64_t> resident{2 * AudioDispatcher::kMemoryLimit};
     AudioDispatcher d(
-        pool, [&](AudioBlock& b) { gate(b); }, limits(3, [&] { return resident.load(); }));
+        pool, [&](const AudioBlock& b, std::size_t) { gate(b); },
+        limits(3, [&] { return resident.load(); }));
     for (int i = 0; i < 5; ++i) d.dispatch(blockOf(1));  // would hang without the way out
     d.waitForAll();
     EXPECT_EQ(d.peakInFlight(), 1U);
     resident = 0;
     Gate held;
     AudioDispatcher e(
-        pool, [&](AudioBlock& b) { held(b); }, limits(3, [&] { return resident.load(); }));
+        pool, [&](const AudioBlock& b, std::size_t) { held(b); },
+        limits(3, [&] { return resident.load(); }));
     for (int i = 0; i < 4; ++i) e.dispatch(blockOf(1));
     held.release();
     e.waitForAll();
     EXPECT_EQ(e.peakInFlight(), 4U);
 }
 
-TEST(Dispatcher, ReverseOrderRunsTheLastBlockFirst) {
+// A block of n periods in n pieces, each its own work item: in reverse, the last piece of the
+// last block runs first.
+TEST(Dispatcher, ReverseOrderRunsTheLastPieceOfTheLastBlockFirst) {
     platform::ThreadPool pool(1);
     Gate gate;
     gate.release();
+    AudioDispatcher::Options options = limits(2, {}, true);
+    options.pieces = [](const AudioBlock& b) { return b.periodCount(); };
     AudioDispatcher d(
-        pool, [&](AudioBlock& b) { gate(b); }, limits(2, {}, true));
-    for (int i = 0; i < 4; ++i) d.dispatch(blockOf(2));
+        pool, [&](const AudioBlock& b, std::size_t piece) { gate(b, piece); }, options);
+    for (int i = 0; i < 3; ++i) d.dispatch(blockOf(i == 1 ? 1 : 2));
     d.waitForAll();
-    EXPECT_EQ(gate.order, (std::vector<std::uint64_t>{3, 2, 1, 0}));
+    EXPECT_EQ(gate.order, (std::vector<std::uint64_t>{21, 20, 10, 1, 0}));
 }
 
 // A session fed record by record, its dispatched blocks captured with their audio.
@@ -126,11 +132,12 @@ protected:
             orv::SessionAudio::Options options;
             options.preRollSeconds = 3;
             audio_ = std::make_unique<orv::SessionAudio>(
-                session_, pool_, [this](AudioBlock& b) { capture(b); }, nullptr, options, console_);
+                session_, pool_, [this](const AudioBlock& b, std::size_t) { capture(b); }, nullptr,
+                options, console_);
         }
         return *audio_;
     }
-    void capture(AudioBlock& b) {
+    void capture(const AudioBlock& b) {
         Captured c{b.sequence, b.time, {}, {}, b.marks, b.minBattery, b.statusFlags};
         c.samples.resize(b.sampleCount());
         const orv::AudioSpans& preRoll = b.runs.front().preRoll;

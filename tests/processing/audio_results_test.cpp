@@ -305,6 +305,81 @@ TEST_F(AudioRun, OutputIsTheSameForAnyWorkerCountAndFinishingOrder) {
     }
 }
 
+// An hour-long block analysed in pieces on the workers: 08:58:00 - 09:01:00 with a gap in the
+// records (08:58:30 - 08:58:35) and one in the audio (08:59:10 - 08:59:20), -i 60, so that the
+// block 08:58 - 09:00 and the incomplete one after it cross the pieces' edges and their
+// gaps. Pieces of 20 s read as one analysis of the block (one piece) within 0.05 dB (Ln: one
+// 0.1 dB class), every row at the same time; and the files are the same bytes for one worker,
+// two, and the pieces finishing last first.
+TEST_F(AudioRun, LongBlocksInPiecesReadAsOneAnalysisWhateverTheWorkers) {
+    SessionLayout layout = namedSession("Long");
+    layout.levelFiles[0].rows = makeRows(299, 34801);
+    for (const LevelRow& row : makeRows(850, 34801 + 349)) layout.levelFiles[0].rows.push_back(row);
+    LevelFileLayout nine = layout.levelFiles[0];
+    nine.header.hour = 9;
+    nine.rows = makeRows(601);
+    layout.levelFiles.push_back(nine);
+    const std::string dir = writeSession(sessions() + "/Long", layout);
+    std::vector<std::int16_t> noise = markedSamples(3, 180 * 48000);
+    for (std::size_t i = 0; i < noise.size(); ++i) {
+        noise[i] = static_cast<std::int16_t>(noise[i] >> (i / 33600 * 7 % 6));
+    }
+    writeWaveFile(dir + "/data.000/20200917_085800.wav",
+                  std::vector<std::int16_t>(noise.begin(), noise.begin() + 70 * 48000));
+    writeWaveFile(dir + "/data.000/20200917_085920.wav",
+                  std::vector<std::int16_t>(noise.begin() + 80 * 48000, noise.end()));
+
+    const std::vector<std::string> options{"-oct", "1", "Z",  "F",  "-bpf", "500", "2000",
+                                           "A",    "S", "-i", "60", "-leq", "1",   "-csv"};
+    auto environment = [](unsigned workers, std::size_t piecePeriods, bool reverse) {
+        orv::RunEnvironment e;
+        e.audio.workerThreads = workers;
+        e.audio.workerLimit = workers;
+        e.audio.piecePeriods = piecePeriods;
+        e.audio.reverseBlockOrder = reverse;
+        return e;
+    };
+    ASSERT_EQ(run(options, out() + "W", environment(1, 100000, false)).status, 0);
+    ASSERT_EQ(run(options, out() + "1", environment(1, 200, false)).status, 0);
+    ASSERT_EQ(run(options, out() + "2", environment(2, 200, false)).status, 0);
+    ASSERT_EQ(run(options, out() + "R", environment(1, 200, true)).status, 0);
+    auto names = listNames(out() + "1");
+    ASSERT_EQ(names.size(), 19U);  // the run record, general, 2 Leq, 12 bands, BPF, 2 hours
+    names.erase(names.begin());    // .orv_runs
+    EXPECT_EQ(resultRows(out() + "1/Long_1kHz.csv").size(), 1U);
+    // A row a second: 180 s less 4 without records and 10 without audio.
+    EXPECT_EQ(resultRows(out() + "1/Long_LEQ1OCT.csv").size(), 166U);
+    auto value = [](const std::string& field, double& v) {
+        std::size_t used = 0;
+        try {
+            v = std::stod(field.substr(field.rfind('\'') + 1), &used);
+        } catch (const std::exception&) {
+            return false;
+        }
+        return used != 0 && field.find(':') == std::string::npos;
+    };
+    for (const std::string& name : names) {
+        const std::string expected = readFile(out() + "1/" + name);
+        EXPECT_EQ(readFile(out() + "2/" + name), expected) << name;
+        EXPECT_EQ(readFile(out() + "R/" + name), expected) << name;
+        if (name.find("Long_") != 0) continue;
+        const auto pieces = resultRows(out() + "1/" + name);
+        const auto whole = resultRows(out() + "W/" + name);
+        ASSERT_EQ(pieces.size(), whole.size()) << name;
+        for (std::size_t r = 0; r < pieces.size(); ++r) {
+            ASSERT_EQ(pieces[r].size(), whole[r].size()) << name;
+            EXPECT_EQ(pieces[r][1], whole[r][1]) << name;  // the time
+            for (std::size_t f = 2; f < pieces[r].size(); ++f) {
+                double a = 0, b = 0;
+                if (pieces[r][f] == whole[r][f]) continue;
+                ASSERT_TRUE(value(pieces[r][f], a) && value(whole[r][f], b)) << name;
+                const bool ln = name.find("LEQ") == std::string::npos && f >= 4 && f <= 11;
+                EXPECT_NEAR(a, b, ln ? 0.101 : 0.0501) << name << " row " << r << " field " << f;
+            }
+        }
+    }
+}
+
 TEST_F(AudioRun, FileNamesAndHeadersInBothLayouts) {
     addSession("Hdr", toneSamples(1000.0, 1000.0, 61 * 48000));
     const std::vector<std::string> options{"-oct", "1", "A",  "F", "-lpf", "1000",
