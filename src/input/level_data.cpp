@@ -124,6 +124,9 @@ inline bool decodeRecord(const char*& pos, const char* end, LevelRecord& r) {
         !readLevel(pos, end, r.leqC) || !readField(pos, end, ',', condition)) {
         return false;
     }
+    // A time that no clock shows (minute 60, second 75, tenth 12) would be counted into the
+    // next hour or interval and stamp its rows wrongly: such a record is malformed.
+    if (minute > 59 || second > 59 || tenth > 9) return false;
     // The battery value needs its line end: a line cut short (a logger that lost power
     // while writing) may end in a partial number. A run of digits too long for a float
     // reads as infinity, which no reading can be.
