@@ -284,8 +284,9 @@ TEST_F(AudioRun, OutputIsTheSameForAnyWorkerCountAndFinishingOrder) {
     reverse.audio.reverseBlockOrder = true;
     const RunResult first = run(options, out() + "1", one);
     ASSERT_EQ(first.status, 0);
-    EXPECT_NE(first.output.find("ERR: data.000/20200917_080107.wav runs past the last level record "
-                                "(08:01:10.0) - the rest of its audio is not analysed\r\n"),
+    EXPECT_NE(first.output.find("ERR: " + native("data.000/20200917_080107.wav") +
+                                " runs past the last level record (08:01:10.0) - the rest of its "
+                                "audio is not analysed\r\n"),
               std::string::npos)
         << first.output;
     ASSERT_EQ(run(options, out() + "N", many).status, 0);
