@@ -9,7 +9,9 @@
 namespace orv {
 namespace {
 
-constexpr std::size_t kPiecePeriods = 20;  // two seconds
+// The meter runs a call of 40 periods or more as four stretches side by side; 20 s pieces
+// keep that cheap (each stretch warms up over 3 periods) while their buffers stay small.
+constexpr std::size_t kPiecePeriods = 200;  // twenty seconds
 // A meter that starts afresh runs over at most 3 s of the audio before, and primes with the
 // mirror image of what is missing of 2 s.
 constexpr std::uint64_t kRestartPeriods = 30;

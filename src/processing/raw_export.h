@@ -26,8 +26,8 @@ public:
     RawLevelExport(float calibrationGain, float rangeMultiplier, HourlyRawFiles& files,
                    RunResults& run);
 
-    // Conditions, weights and records the block, in pieces of two seconds (whose buffers stay
-    // in the processor's cache); writes every hour that a later hour's record completes.
+    // Conditions, weights and records the block, in pieces of twenty seconds; writes every
+    // hour that a later hour's record completes.
     // Audio that cannot be read, or a block whose records do not fit in memory, is named and
     // its records count as lost.
     void add(const AudioBlock& block);
