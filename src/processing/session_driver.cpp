@@ -66,7 +66,8 @@ SessionProcessor::Outcome SessionProcessor::processSession(const SessionRecord& 
     RecordStatistics statistics(settings_, session.triggerOn != 0, files.general, leq);
     std::optional<SessionEvents> events;
     if (settings_.eventsOn) {
-        // The wave files are named on the console once: by the audio gate when it runs.
+        // The wave files are placed (and named on the console) once: by the audio gate when it
+        // runs, else by the events for their clips.
         events.emplace(settings_, session, files.events, fileName, results_, !plan.readsAudio());
     }
 
@@ -150,7 +151,7 @@ SessionProcessor::Outcome SessionProcessor::processSession(const SessionRecord& 
     // files are closed.
     if (audio) audio->finish();
     if (rawStage) rawStage->finish();
-    if (events) events->finish();
+    if (events) events->finish(audio ? &audio->cursor().timeline() : nullptr);
     if (rawExport) rawExport->finish();
     pending.flushAll();
     files.close();

@@ -7,7 +7,7 @@ namespace orv {
 
 SessionEvents::SessionEvents(const ProcessingSettings& settings, const SessionRecord& session,
                              EventResultsWriter& file, std::string sessionFileName, RunResults& run,
-                             bool nameWaveFiles)
+                             bool placeWaveFiles)
     : settings_(settings),
       session_(session),
       file_(file),
@@ -15,20 +15,19 @@ SessionEvents::SessionEvents(const ProcessingSettings& settings, const SessionRe
       run_(run),
       useC_(settings.generalWeighting == SlmLibrary::FWeight::C),
       detector_(settings.eventThresholdDb, settings.eventMinSeconds) {
-    if (session.waveFileCount() == 0) return;
-    std::string quiet;
-    platform::Console silent(&quiet);
-    audio_.emplace(session, nameWaveFiles ? run.out : silent);
+    if (!placeWaveFiles || session.waveFileCount() == 0) return;
+    audio_.emplace(session, run.out);
     // A wave file that cannot be used costs the clips of its audio.
     if (audio_->unusableFiles() != 0) run.markLost();
 }
 
-void SessionEvents::finish() {
+void SessionEvents::finish(const WaveTimeline* gateTimeline) {
     detector_.finish();
     std::vector<NoiseEvent>& events = detector_.events();
     ClipSummary clips;
-    if (audio_) {
-        clips = EventClips::write(events, *audio_, session_.sessionPath, settings_.eventClipsPerDay,
+    const WaveTimeline* audio = audio_ ? &*audio_ : gateTimeline;
+    if (audio != nullptr && session_.waveFileCount() != 0) {
+        clips = EventClips::write(events, *audio, session_.sessionPath, settings_.eventClipsPerDay,
                                   settings_.outputDir, name_, run_);
     }
     file_.writeRows(events);

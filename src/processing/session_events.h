@@ -19,11 +19,12 @@ namespace orv {
 class SessionEvents {
 public:
     // `file` may be closed (it could not be created): the clips are written all the same.
-    // `sessionFileName`: the name the session's result files carry. `nameWaveFiles`: the wave
-    // files are named on the console as they are placed (else the audio gate names them).
+    // `sessionFileName`: the name the session's result files carry. `placeWaveFiles`: no audio
+    // gate runs, so the events place the session's wave files themselves (and name them on
+    // the console); else the clips are cut from the gate's timeline.
     SessionEvents(const ProcessingSettings& settings, const SessionRecord& session,
                   EventResultsWriter& file, std::string sessionFileName, RunResults& run,
-                  bool nameWaveFiles);
+                  bool placeWaveFiles);
 
     // Before the records of a data file.
     void beginFile(const DataFileHeader& header) { hourKnown_ = hourStart(header, hourStart_); }
@@ -31,7 +32,7 @@ public:
     void step(const LevelRecord& r, bool breaks) {
         const float level = useC_ ? r.splC : r.splA;
         if (detector_.idle(level)) return;  // most records: nothing to do
-        if (!hourKnown_ || r.minute > 59 || r.second > 59 || r.tenth > 9) {
+        if (!hourKnown_) {
             detector_.interrupt();
             return;
         }
@@ -41,7 +42,8 @@ public:
     }
 
     // The end of the session: writes the clips, the events file's rows and the console line.
-    void finish();
+    // `gateTimeline`: the audio gate's placement of the wave files, when it ran.
+    void finish(const WaveTimeline* gateTimeline);
 
 private:
     const ProcessingSettings& settings_;
@@ -51,7 +53,7 @@ private:
     RunResults& run_;
     const bool useC_;
     EventDetector detector_;
-    std::optional<WaveTimeline> audio_;  // none without wave files
+    std::optional<WaveTimeline> audio_;  // placed here only when no audio gate runs
     bool hourKnown_ = false;             // the data file's date and hour are a time
     platform::FileTime hourStart_ = 0;
 };
