@@ -16,21 +16,22 @@ namespace {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 
-// printf's text of one conversion `spec` (with its '*' width and precision, `stars` of them,
+// printf's text of one conversion `directive` (with its '*' width and precision, `stars` of them,
 // in `star`) of `value`.
 template <typename T>
-void appendOne(std::string& out, const std::string& spec, int stars, const int* star, T value) {
+void appendOne(std::string& out, const std::string& directive, int stars, const int* star,
+               T value) {
     char small[128];
     int n = 0;
     switch (stars) {
         case 0:
-            n = std::snprintf(small, sizeof small, spec.c_str(), value);
+            n = std::snprintf(small, sizeof small, directive.c_str(), value);
             break;
         case 1:
-            n = std::snprintf(small, sizeof small, spec.c_str(), star[0], value);
+            n = std::snprintf(small, sizeof small, directive.c_str(), star[0], value);
             break;
         default:
-            n = std::snprintf(small, sizeof small, spec.c_str(), star[0], star[1], value);
+            n = std::snprintf(small, sizeof small, directive.c_str(), star[0], star[1], value);
             break;
     }
     if (n < 0) return;
@@ -41,13 +42,13 @@ void appendOne(std::string& out, const std::string& spec, int stars, const int* 
     std::string big(static_cast<std::size_t>(n) + 1, '\0');
     switch (stars) {
         case 0:
-            std::snprintf(big.data(), big.size(), spec.c_str(), value);
+            std::snprintf(big.data(), big.size(), directive.c_str(), value);
             break;
         case 1:
-            std::snprintf(big.data(), big.size(), spec.c_str(), star[0], value);
+            std::snprintf(big.data(), big.size(), directive.c_str(), star[0], value);
             break;
         default:
-            std::snprintf(big.data(), big.size(), spec.c_str(), star[0], star[1], value);
+            std::snprintf(big.data(), big.size(), directive.c_str(), star[0], star[1], value);
             break;
     }
     big.resize(static_cast<std::size_t>(n));
@@ -106,16 +107,16 @@ void appendWithoutNegativeZero(std::string& out, const char* format, va_list arg
         const char conversion = *p;
         if (conversion == '\0') break;
         ++p;
-        const std::string spec(start, p);
+        const std::string directive(start, p);
         switch (conversion) {
             case 'd':
             case 'i':
                 if (size == 'z' || size == 't' || size == 'j' || longs == 2) {
-                    appendOne(out, spec, stars, star, va_arg(args, long long));
+                    appendOne(out, directive, stars, star, va_arg(args, long long));
                 } else if (longs == 1) {
-                    appendOne(out, spec, stars, star, va_arg(args, long));
+                    appendOne(out, directive, stars, star, va_arg(args, long));
                 } else {
-                    appendOne(out, spec, stars, star, va_arg(args, int));
+                    appendOne(out, directive, stars, star, va_arg(args, int));
                 }
                 break;
             case 'u':
@@ -123,33 +124,33 @@ void appendWithoutNegativeZero(std::string& out, const char* format, va_list arg
             case 'X':
             case 'o':
                 if (size == 'z' || size == 't' || size == 'j' || longs == 2) {
-                    appendOne(out, spec, stars, star, va_arg(args, unsigned long long));
+                    appendOne(out, directive, stars, star, va_arg(args, unsigned long long));
                 } else if (longs == 1) {
-                    appendOne(out, spec, stars, star, va_arg(args, unsigned long));
+                    appendOne(out, directive, stars, star, va_arg(args, unsigned long));
                 } else {
-                    appendOne(out, spec, stars, star, va_arg(args, unsigned));
+                    appendOne(out, directive, stars, star, va_arg(args, unsigned));
                 }
                 break;
             case 'c':
-                appendOne(out, spec, stars, star, va_arg(args, int));
+                appendOne(out, directive, stars, star, va_arg(args, int));
                 break;
             case 's':
-                appendOne(out, spec, stars, star, va_arg(args, const char*));
+                appendOne(out, directive, stars, star, va_arg(args, const char*));
                 break;
             case 'p':
-                appendOne(out, spec, stars, star, va_arg(args, void*));
+                appendOne(out, directive, stars, star, va_arg(args, void*));
                 break;
             default: {  // f F e E g G a A
                 if (size == 'L') {
-                    appendOne(out, spec, stars, star, va_arg(args, long double));
+                    appendOne(out, directive, stars, star, va_arg(args, long double));
                     break;
                 }
                 const double v = va_arg(args, double);
                 std::string text;
-                appendOne(text, spec, stars, star, v);
+                appendOne(text, directive, stars, star, v);
                 if (isNegativeZero(text)) {
                     text.clear();
-                    appendOne(text, spec, stars, star, std::fabs(v));
+                    appendOne(text, directive, stars, star, std::fabs(v));
                 }
                 out += text;
                 break;
