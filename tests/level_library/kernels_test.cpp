@@ -1,5 +1,6 @@
-// The generic kernels (what a processor without AVX2 runs) against the AVX2 ones on the same
-// data: this machine runs only one table through the meter, so each path checks the other.
+// The generic kernels (what a processor without AVX2 runs) against the AVX2 and AVX-512 ones on
+// the same data: this machine runs only one table through the meter, so each path checks the
+// others.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,96 +25,110 @@ void expectClose(const std::vector<float>& a, const std::vector<float>& b, const
     for (std::size_t i = 0; i < a.size(); ++i) ASSERT_NEAR(a[i], b[i], 1e-5F * scale) << what << i;
 }
 
-TEST(Kernels, GenericAndAvx2PathsAgree) {
-    const KernelTable* avx2 = avx2Kernels();
-    if (avx2 == nullptr) GTEST_SKIP() << "no AVX2 on this processor or build";
-    const KernelTable& gen = genericKernels();
-    const std::vector<float> x = level_library_test::whiteNoise(8 * 64 + 8, 7);
-    const float* in = x.data() + 8;  // eight readable samples before
-    const SosList sos = design::toSos(
-        design::bilinear(design::lowpassToLowpass(design::chebyshev2Prototype(8, 80.0),
-                                                  design::prewarp(0.25, 1.0)),
-                         1.0),
-        0.0, 1.0, 1.0);
-    for (std::size_t k = 1; k <= 4; ++k) {
-        const IirBlockPlan plan = makeIirBlockPlan(SosList(sos.begin(), sos.begin() + k));
-        const std::size_t blocks = 8 * 64 / IirBlockPlan::kBlock;
-        for (int decimate = 0; decimate < 2; ++decimate) {
-            std::vector<float> a(8 * 64), b(8 * 64);
-            double sa[8] = {}, sb[8] = {};
-            (decimate ? gen.iirDecimate : gen.iir)[k - 1](plan, sa, in, blocks, a.data());
-            (decimate ? avx2->iirDecimate : avx2->iir)[k - 1](plan, sb, in, blocks, b.data());
-            expectClose(a, b, "cascade ");
-            for (std::size_t i = 0; i < 2 * k; ++i) EXPECT_NEAR(sa[i], sb[i], 1e-9);
-            // In single precision the cascade follows the double one on both paths.
-            for (const KernelTable* table : {&gen, avx2}) {
-                std::vector<float> c(8 * 64);
-                float sc[8] = {};
-                if (decimate) {
-                    table->iirDecimateF(plan, sc, in, blocks, c.data());
-                } else {
-                    table->iirF[k - 1](plan, sc, in, blocks, c.data());
+// The vector tables this processor and build have.
+std::vector<const KernelTable*> vectorTables() {
+    std::vector<const KernelTable*> tables;
+    for (const KernelTable* t : {avx2Kernels(), avx512Kernels()})
+        if (t != nullptr) tables.push_back(t);
+    return tables;
+}
+
+TEST(Kernels, GenericAndVectorPathsAgree) {
+    if (vectorTables().empty()) GTEST_SKIP() << "no AVX2 on this processor or build";
+    for (const KernelTable* avx2 : vectorTables()) {
+        SCOPED_TRACE(avx2->name);
+        const KernelTable& gen = genericKernels();
+        const std::vector<float> x = level_library_test::whiteNoise(8 * 64 + 8, 7);
+        const float* in = x.data() + 8;  // eight readable samples before
+        const SosList sos = design::toSos(
+            design::bilinear(design::lowpassToLowpass(design::chebyshev2Prototype(8, 80.0),
+                                                      design::prewarp(0.25, 1.0)),
+                             1.0),
+            0.0, 1.0, 1.0);
+        for (std::size_t k = 1; k <= 4; ++k) {
+            const IirBlockPlan plan = makeIirBlockPlan(SosList(sos.begin(), sos.begin() + k));
+            const std::size_t blocks = 8 * 64 / IirBlockPlan::kBlock;
+            for (int decimate = 0; decimate < 2; ++decimate) {
+                std::vector<float> a(8 * 64), b(8 * 64);
+                double sa[8] = {}, sb[8] = {};
+                (decimate ? gen.iirDecimate : gen.iir)[k - 1](plan, sa, in, blocks, a.data());
+                (decimate ? avx2->iirDecimate : avx2->iir)[k - 1](plan, sb, in, blocks, b.data());
+                expectClose(a, b, "cascade ");
+                for (std::size_t i = 0; i < 2 * k; ++i) EXPECT_NEAR(sa[i], sb[i], 1e-9);
+                // In single precision the cascade follows the double one on both paths.
+                for (const KernelTable* table : {&gen, avx2}) {
+                    std::vector<float> c(8 * 64);
+                    float sc[8] = {};
+                    if (decimate) {
+                        table->iirDecimateF(plan, sc, in, blocks, c.data());
+                    } else {
+                        table->iirF[k - 1](plan, sc, in, blocks, c.data());
+                    }
+                    expectClose(c, b, "single precision ");
                 }
-                expectClose(c, b, "single precision ");
             }
-        }
-        // Eight lanes of k all-pole sections, half of them adding a pair of zeros to the input
-        // of the last section.
-        std::vector<float> coefF(2 * k * 8), gainF(8, 0.5F), zeroF(8), stateF(2 * k * 8);
-        for (std::size_t l = 0; l < 8; ++l) {
-            zeroF[l] = l % 2 == 0 && k > 1 ? 1.0F : 0.0F;
-            for (std::size_t s = 0; s < k; ++s) {
-                const double r = 0.9, theta = 0.1 + 0.3 * static_cast<double>(l + s) / 8.0;
-                coefF[2 * s * 8 + l] = static_cast<float>(-2.0 * r * std::cos(theta));
-                coefF[(2 * s + 1) * 8 + l] = static_cast<float>(r * r);
+            // Eight lanes of k all-pole sections, half of them adding a pair of zeros to the input
+            // of the last section.
+            std::vector<float> coefF(2 * k * 8), gainF(8, 0.5F), zeroF(8), stateF(2 * k * 8);
+            for (std::size_t l = 0; l < 8; ++l) {
+                zeroF[l] = l % 2 == 0 && k > 1 ? 1.0F : 0.0F;
+                for (std::size_t s = 0; s < k; ++s) {
+                    const double r = 0.9, theta = 0.1 + 0.3 * static_cast<double>(l + s) / 8.0;
+                    coefF[2 * s * 8 + l] = static_cast<float>(-2.0 * r * std::cos(theta));
+                    coefF[(2 * s + 1) * 8 + l] = static_cast<float>(r * r);
+                }
             }
-        }
-        const std::vector<double> coefD(coefF.begin(), coefF.end()), gainD(8, 0.5),
-            zeroD(zeroF.begin(), zeroF.end()), xd(in, in + 512);
-        std::vector<float> a(512 * 8), b(512 * 8);
-        std::vector<float> sa = stateF, sb = stateF;
-        gen.lanesF[k - 1](in, 512, a.data(), coefF.data(), gainF.data(), zeroF.data(), sa.data());
-        avx2->lanesF[k - 1](in, 512, b.data(), coefF.data(), gainF.data(), zeroF.data(), sb.data());
-        expectClose(a, b, "float lanes ");
-        // Unused lanes (gain zero, as SosLanes leaves them) read zero; the generic path skips
-        // a part of them.
-        std::fill(gainF.begin() + 4, gainF.end(), 0.0F);
-        gen.lanesF[k - 1](in, 512, a.data(), coefF.data(), gainF.data(), zeroF.data(), sa.data());
-        avx2->lanesF[k - 1](in, 512, b.data(), coefF.data(), gainF.data(), zeroF.data(), sb.data());
-        expectClose(a, b, "float lanes, four unused ");
-        for (std::size_t i = 4; i < 512 * 8; i += (i % 8 == 7 ? 5 : 1)) {
-            ASSERT_EQ(a[i], 0.0F) << i;
-        }
-        std::vector<double> da(2 * k * 8), db(2 * k * 8);
-        gen.lanesD[k - 1](xd.data(), 512, a.data(), coefD.data(), gainD.data(), zeroD.data(),
-                          da.data());
-        avx2->lanesD[k - 1](xd.data(), 512, b.data(), coefD.data(), gainD.data(), zeroD.data(),
-                            db.data());
-        expectClose(a, b, "double lanes ");
-        // The band zeros (1 - z^-2)^k.
-        std::vector<float> za(509), zb(509);
-        gen.zerosF[k - 1](in, za.size(), za.data());
-        avx2->zerosF[k - 1](in, zb.size(), zb.data());
-        expectClose(za, zb, "zeros ");
-        // Two groups at once (a second group of other bands at half the rate) give what each
-        // gives alone, bit for bit, on either path.
-        std::vector<float> coefB(coefF.size());
-        for (std::size_t i = 0; i < coefB.size(); ++i)
-            coefB[i] = coefF[i] * (i < 8 * k ? 0.9F : 0.81F);
-        for (const KernelTable* table : {&gen, avx2}) {
-            std::vector<float> pa(512 * 8), pb(255 * 8), qa(pa.size()), qb(pb.size());
-            std::vector<float> s1 = stateF, s2 = stateF, s3 = stateF, s4 = stateF;
-            table->lanesPairF[k - 1](
-                LaneRun{in, 512, pa.data(), coefF.data(), gainF.data(), s1.data()},
-                LaneRun{in + 3, 255, pb.data(), coefB.data(), gainF.data(), s2.data()});
-            table->lanesF[k - 1](in, 512, qa.data(), coefF.data(), gainF.data(), nullptr,
-                                 s3.data());
-            table->lanesF[k - 1](in + 3, 255, qb.data(), coefB.data(), gainF.data(), nullptr,
-                                 s4.data());
-            EXPECT_EQ(pa, qa) << table->name;
-            EXPECT_EQ(pb, qb) << table->name;
-            EXPECT_EQ(s1, s3) << table->name;
-            EXPECT_EQ(s2, s4) << table->name;
+            const std::vector<double> coefD(coefF.begin(), coefF.end()), gainD(8, 0.5),
+                zeroD(zeroF.begin(), zeroF.end()), xd(in, in + 512);
+            std::vector<float> a(512 * 8), b(512 * 8);
+            std::vector<float> sa = stateF, sb = stateF;
+            gen.lanesF[k - 1](in, 512, a.data(), coefF.data(), gainF.data(), zeroF.data(),
+                              sa.data());
+            avx2->lanesF[k - 1](in, 512, b.data(), coefF.data(), gainF.data(), zeroF.data(),
+                                sb.data());
+            expectClose(a, b, "float lanes ");
+            // Unused lanes (gain zero, as SosLanes leaves them) read zero; the generic path skips
+            // a part of them.
+            std::fill(gainF.begin() + 4, gainF.end(), 0.0F);
+            gen.lanesF[k - 1](in, 512, a.data(), coefF.data(), gainF.data(), zeroF.data(),
+                              sa.data());
+            avx2->lanesF[k - 1](in, 512, b.data(), coefF.data(), gainF.data(), zeroF.data(),
+                                sb.data());
+            expectClose(a, b, "float lanes, four unused ");
+            for (std::size_t i = 4; i < 512 * 8; i += (i % 8 == 7 ? 5 : 1)) {
+                ASSERT_EQ(a[i], 0.0F) << i;
+            }
+            std::vector<double> da(2 * k * 8), db(2 * k * 8);
+            gen.lanesD[k - 1](xd.data(), 512, a.data(), coefD.data(), gainD.data(), zeroD.data(),
+                              da.data());
+            avx2->lanesD[k - 1](xd.data(), 512, b.data(), coefD.data(), gainD.data(), zeroD.data(),
+                                db.data());
+            expectClose(a, b, "double lanes ");
+            // The band zeros (1 - z^-2)^k.
+            std::vector<float> za(509), zb(509);
+            gen.zerosF[k - 1](in, za.size(), za.data());
+            avx2->zerosF[k - 1](in, zb.size(), zb.data());
+            expectClose(za, zb, "zeros ");
+            // Two groups at once (a second group of other bands at half the rate) give what each
+            // gives alone, bit for bit, on either path.
+            std::vector<float> coefB(coefF.size());
+            for (std::size_t i = 0; i < coefB.size(); ++i)
+                coefB[i] = coefF[i] * (i < 8 * k ? 0.9F : 0.81F);
+            for (const KernelTable* table : {&gen, avx2}) {
+                std::vector<float> pa(512 * 8), pb(255 * 8), qa(pa.size()), qb(pb.size());
+                std::vector<float> s1 = stateF, s2 = stateF, s3 = stateF, s4 = stateF;
+                table->lanesPairF[k - 1](
+                    LaneRun{in, 512, pa.data(), coefF.data(), gainF.data(), s1.data()},
+                    LaneRun{in + 3, 255, pb.data(), coefB.data(), gainF.data(), s2.data()});
+                table->lanesF[k - 1](in, 512, qa.data(), coefF.data(), gainF.data(), nullptr,
+                                     s3.data());
+                table->lanesF[k - 1](in + 3, 255, qb.data(), coefB.data(), gainF.data(), nullptr,
+                                     s4.data());
+                EXPECT_EQ(pa, qa) << table->name;
+                EXPECT_EQ(pb, qb) << table->name;
+                EXPECT_EQ(s1, s3) << table->name;
+                EXPECT_EQ(s2, s4) << table->name;
+            }
         }
     }
 }
@@ -135,7 +150,7 @@ TEST(Kernels, LevelClassesAreThoseOfTheRoundedLevel) {
             powers.push_back(edge * f);
         }
     }
-    for (const KernelTable* table : {&genericKernels(), avx2Kernels()}) {
+    for (const KernelTable* table : {&genericKernels(), avx2Kernels(), avx512Kernels()}) {
         if (table == nullptr) continue;
         std::vector<double> classes(powers.size());
         table->levelClasses(powers.data(), powers.size(), classes.data());
@@ -259,7 +274,7 @@ TEST(Kernels, StatisticsFollowTheirDefinition) {
     for (int j = 0; j < 16; ++j)
         weightsF[j] = static_cast<float>(alpha * std::pow(1.0 - alpha, 15 - j));
     const double gain2[8] = {1.0, 4.0, 0.25, 2.25, 1.0, 9.0, 0.01, 1.0};
-    for (const KernelTable* table : {&genericKernels(), avx2Kernels()}) {
+    for (const KernelTable* table : {&genericKernels(), avx2Kernels(), avx512Kernels()}) {
         if (table == nullptr) continue;
         for (int precision = 0; precision < 2; ++precision) {
             std::vector<float> frames(kFrames * 8);

@@ -2,7 +2,7 @@
 // set, each time inside its own namespace and with ORV_KERNEL_TARGET set to that set's
 // function attributes; it includes no header of its own. With ORV_NARROW_KERNELS defined
 // (the generic path) the kernels that kernel_narrow.h writes for 16-byte vectors are left
-// out. Types V4d, V8f, V4f, V4l, V4i, V8i
+// out, with ORV_WIDE_KERNELS (AVX-512) those that kernel_wide.h writes for 64-byte vectors. Types V4d, V8f, V4f, V4l, V4i, V8i
 // (GCC vectors) come from kernels.cpp.
 //
 // Written with GCC vector types: each operation on eight floats or four doubles is one AVX
@@ -140,7 +140,7 @@ template <std::size_t N, bool Decimate>
     }
 }
 
-#if !defined(ORV_NARROW_KERNELS)
+#if !defined(ORV_NARROW_KERNELS) && !defined(ORV_WIDE_KERNELS)
 // Decimation in single precision: the whole state (up to eight values) in one vector, the
 // eight odd outputs of a block in another.
 ORV_KERNEL_TARGET void decimateF(const IirBlockPlan& pl, float* state, const float* in,
@@ -179,7 +179,7 @@ ORV_KERNEL_TARGET void decimateF(const IirBlockPlan& pl, float* state, const flo
 
 #endif
 
-#if !defined(ORV_NARROW_KERNELS)
+#if !defined(ORV_NARROW_KERNELS) && !defined(ORV_WIDE_KERNELS)
 // A cascade in single precision, every output: the state in one eight-float vector, the
 // sixteen outputs of a block in two. N: state size (2 per section).
 template <std::size_t N>
@@ -248,10 +248,12 @@ ORV_IIR_F_ENTRY(iirF8, 8)
             iirSerial<N, DECIMATE>(pl, state, in, blocks, out);                         \
         }                                                                               \
     }
+#if !defined(ORV_WIDE_KERNELS)
 ORV_IIR_ENTRY(iir2, 2, false)
 ORV_IIR_ENTRY(iir4, 4, false)
 ORV_IIR_ENTRY(iir6, 6, false)
 ORV_IIR_ENTRY(iir8, 8, false)
+#endif
 ORV_IIR_ENTRY(decimate2, 2, true)
 ORV_IIR_ENTRY(decimate4, 4, true)
 ORV_IIR_ENTRY(decimate6, 6, true)

@@ -13,6 +13,9 @@ typedef unsigned long long V4u __attribute__((vector_size(32)));
 typedef int V4i __attribute__((vector_size(16)));
 typedef int V8i __attribute__((vector_size(32)));
 typedef long long V2l __attribute__((vector_size(16)));
+typedef double V8d __attribute__((vector_size(64)));
+typedef float V16f __attribute__((vector_size(64)));
+typedef long long V8l __attribute__((vector_size(64)));
 
 // Lane-wise select and element broadcast. AVX: the vector forms, one instruction each.
 // Generic (vectors of two SSE registers): bit operations, which stay vector code.
@@ -155,6 +158,77 @@ const KernelTable kTable = {
 #undef ORV_MIN_D
 #undef ORV_MAX_F
 }  // namespace avx2
+namespace avx512 {
+constexpr const char* kTableName = "avx512";
+constexpr bool kIirBlocks = true;
+#define ORV_MAX_D(a, b) ORV_ASSIGN_IF(a, b, >)
+#define ORV_MIN_D(a, b) ORV_ASSIGN_IF(a, b, <)
+#define ORV_MAX_F(a, b) ORV_ASSIGN_IF(a, b, >)
+// Fused multiply-adds shorten the filter recursions; ISO C++ mode does not fuse by itself.
+#if defined(__clang__)
+#define ORV_KERNEL_TARGET __attribute__((target("avx512f,avx512vl,avx512dq,avx512bw,avx2,fma")))
+#pragma clang fp contract(fast)
+#else
+#define ORV_KERNEL_TARGET                                                 \
+    __attribute__((target("avx512f,avx512vl,avx512dq,avx512bw,avx2,fma"), \
+                   optimize("fp-contract=fast")))
+#endif
+#define ORV_SELECT ORV_SELECT_VECTOR
+#if defined(__clang__)
+// clang (the sanitizer and fuzz builds) has not gcc's shuffle and AVX builtins; the plain
+// vector forms give it the same instructions.
+#define ORV_BROADCAST(v, k) ((v)[k] - V4d{})
+#define ORV_BROADCAST_LOAD(out, p) ((out) = *(p)-V4d{})
+#define ORV_BROADCAST_F(out, v, k) ((out) = (v)[k] - V8f{})
+#define ORV_ALL_SET(v) (((v)[0] & (v)[1] & (v)[2] & (v)[3]) == -1)
+#define ORV_WIDEN(out, v) ((out) = __builtin_convertvector((v), V4d))
+#define ORV_NARROW(out, v) ((out) = __builtin_convertvector((v), V4f))
+#else
+#define ORV_BROADCAST(v, k)                                                        \
+    __builtin_shuffle(v, V4l{static_cast<long long>(k), static_cast<long long>(k), \
+                             static_cast<long long>(k), static_cast<long long>(k)})
+#define ORV_BROADCAST_LOAD(out, p) ((out) = __builtin_ia32_vbroadcastsd256(p))
+#define ORV_BROADCAST_F(out, v, k) ((out) = __builtin_shuffle((v), V8i{} + static_cast<int>(k)))
+#define ORV_ALL_SET(v) (__builtin_ia32_movmskpd256(reinterpret_cast<V4d>(v)) == 0xf)
+#define ORV_ANY_SET_F(v) (__builtin_ia32_movmskps256(reinterpret_cast<V8f>(v)) != 0)
+#define ORV_SQRT_F(v) __builtin_ia32_sqrtps256(v)
+#define ORV_WIDEN(out, v) ((out) = __builtin_ia32_cvtps2pd256(v))
+#define ORV_NARROW(out, v) ((out) = __builtin_ia32_cvtpd2ps256(v))
+#endif
+#define ORV_WIDE_KERNELS
+#include "level_library/kernel_bodies.h"
+#include "level_library/kernel_wide.h"
+#undef ORV_WIDE_KERNELS
+const KernelTable kTable = {
+    kTableName,
+    true,
+    {iirWide2, iirWide4, iirWide6, iirWide8},
+    {decimate2, decimate4, decimate6, decimate8},
+    {iirWideF2, iirWideF4, iirWideF6, iirWideF8},
+    decimateWideF,
+    {lanesF1, lanesF2, lanesF3, lanesF4},
+    {lanesD1, lanesD2, lanesD3, lanesD4},
+    {lanesPairF1, lanesPairF2, lanesPairF3, lanesPairF4},
+    {zerosF1, zerosF2, zerosF3, zerosF4},
+    {zerosD1, zerosD2, zerosD3, zerosD4},
+    levels,
+    levelsSingle,
+    levelClasses,
+};
+#undef ORV_KERNEL_TARGET
+#undef ORV_BROADCAST_LOAD
+#undef ORV_BROADCAST_F
+#undef ORV_ALL_SET
+#undef ORV_ANY_SET_F
+#undef ORV_SQRT_F
+#undef ORV_WIDEN
+#undef ORV_NARROW
+#undef ORV_SELECT
+#undef ORV_BROADCAST
+#undef ORV_MAX_D
+#undef ORV_MIN_D
+#undef ORV_MAX_F
+}  // namespace avx512
 #endif
 
 }  // namespace
@@ -170,9 +244,22 @@ const KernelTable* avx2Kernels() {
 #endif
 }
 
+const KernelTable* avx512Kernels() {
+#if defined(ORV_HAVE_AVX2_KERNELS)
+    static const bool kSupported = __builtin_cpu_supports("avx512f") &&
+                                   __builtin_cpu_supports("avx512vl") &&
+                                   __builtin_cpu_supports("avx512dq") &&
+                                   __builtin_cpu_supports("avx512bw") && avx2Kernels() != nullptr;
+    return kSupported ? &avx512::kTable : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
 const KernelTable& kernels() {
-    static const KernelTable& kChosen =
-        avx2Kernels() != nullptr ? *avx2Kernels() : genericKernels();
+    static const KernelTable& kChosen = avx512Kernels() != nullptr ? *avx512Kernels()
+                                        : avx2Kernels() != nullptr ? *avx2Kernels()
+                                                                   : genericKernels();
     return kChosen;
 }
 

@@ -49,6 +49,12 @@ struct IirBlockPlan {
     alignas(32) float tf[kBlock][kBlock];
     alignas(32) float odf[kMaxOrder][kBlock / 2];
     alignas(32) float tdf[kBlock][kBlock / 2];
+    // Two columns of qf, pf, tdf and odf interleaved (element 2j + e of row m is row j of
+    // column 2m + e), for kernels that take a product two columns at a time.
+    alignas(64) float qfPairs[kBlock / 2][2 * kMaxOrder];
+    alignas(64) float pfPairs[kMaxOrder / 2][2 * kMaxOrder];
+    alignas(64) float tdfPairs[kBlock / 2][2 * kMaxOrder];
+    alignas(64) float odfPairs[kMaxOrder / 2][2 * kMaxOrder];
     double sos[4][5];  // the sections (b0 b1 b2 a1 a2), for kernels that run them directly
 };
 
@@ -148,6 +154,7 @@ struct KernelTable {
 // one in use.
 const KernelTable& genericKernels();
 const KernelTable* avx2Kernels();
+const KernelTable* avx512Kernels();
 const KernelTable& kernels();
 
 }  // namespace SlmLibrary

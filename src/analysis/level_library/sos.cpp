@@ -62,6 +62,18 @@ IirBlockPlan makeIirBlockPlan(const SosList& sos) {
     single(plan.t, plan.tf);
     single(plan.od, plan.odf);
     single(plan.td, plan.tdf);
+    auto pairs = [](const auto& from, auto& to) {
+        for (std::size_t m = 0; m < sizeof to / sizeof to[0]; ++m) {
+            for (std::size_t j = 0; j < 8; ++j) {
+                to[m][2 * j] = from[2 * m][j];
+                to[m][2 * j + 1] = from[2 * m + 1][j];
+            }
+        }
+    };
+    pairs(plan.qf, plan.qfPairs);
+    pairs(plan.pf, plan.pfPairs);
+    pairs(plan.tdf, plan.tdfPairs);
+    pairs(plan.odf, plan.odfPairs);
     return plan;
 }
 
