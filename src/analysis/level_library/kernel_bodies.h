@@ -2,8 +2,8 @@
 // set, each time inside its own namespace and with ORV_KERNEL_TARGET set to that set's
 // function attributes; it includes no header of its own. With ORV_NARROW_KERNELS defined
 // (the generic path) the kernels that kernel_narrow.h writes for 16-byte vectors are left
-// out, with ORV_WIDE_KERNELS (AVX-512) those that kernel_wide.h writes for 64-byte vectors. Types V4d, V8f, V4f, V4l, V4i, V8i
-// (GCC vectors) come from kernels.cpp.
+// out, with ORV_WIDE_KERNELS (AVX-512) those that kernel_wide.h writes for 64-byte vectors.
+// Types V4d, V8f, V4f, V4l, V4i, V8i (GCC vectors) come from kernels.cpp.
 //
 // Written with GCC vector types: each operation on eight floats or four doubles is one AVX
 // instruction, or two SSE instructions on the generic path.
