@@ -20,7 +20,7 @@ static_assert(static_cast<unsigned>(AuxFilterType::LowPass) == SlmLibrary::kLowP
               static_cast<unsigned>(AuxFilterType::BandStop) == SlmLibrary::kBandStop &&
               static_cast<unsigned>(AuxFilterType::AllPass) == SlmLibrary::kAllPass);
 
-constexpr std::size_t kChunkPeriods = 600;             // one minute
+constexpr std::size_t kChunkPeriods = 100;             // ten seconds
 constexpr std::size_t kStepSamples = kWaveSampleRate;  // one second
 
 std::string readError(const std::string& file, int code) {
@@ -216,7 +216,7 @@ BlockFailure analysePiece(const AudioBlock& block, const BandAnalysisSettings& s
         return BlockFailure::Read;
     }
 
-    // One-minute chunks of whole steps.
+    // Ten-second chunks of whole steps: buffers that stay in cache and cost little to set up.
     const float threshold = s.overloadThreshold();
     const bool shortLeqs = s.leqSeconds != 0;
     std::vector<float> x;

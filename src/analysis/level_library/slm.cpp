@@ -329,13 +329,17 @@ void Slm::processChunk(const float* data, std::size_t n, bool entering) {
     for (std::size_t pos = 0; pos < n; pos += piece) {
         const std::size_t m = std::min(piece, n - pos);
         const float* x = data + pos;
+        // Z weighting passes the samples through: the bank reads them where they are.
+        const float* weighted = x;
         if (bank_) {
-            bank_->weight.Process(x, weighted_.data(), m);
+            if (bank_->fw != FWeight::Z) {
+                bank_->weight.Process(x, weighted_.data(), m);
+                weighted = weighted_.data();
+            }
             bank_->sink.entering = entering;
-            bank_->filter.process(weighted_.data(), m, bank_->sink);
+            bank_->filter.process(weighted, m, bank_->sink);
         }
         if (aux_) {
-            const float* weighted = weighted_.data();
             if (!bank_ || bank_->fw != aux_->fw) {
                 aux_->weight.Process(x, auxBuffer_.data(), m);
                 weighted = auxBuffer_.data();
