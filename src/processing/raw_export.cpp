@@ -27,21 +27,81 @@ RawLevelExport::RawLevelExport(float calibrationGain, float rangeMultiplier, Hou
                                RunResults& run)
     : gain_(calibrationGain), range_(rangeMultiplier), files_(files), run_(run) {}
 
+void RawLevelExport::readFailed(const std::string& failed, int error) {
+    run_.out.print("ERR: Unable to read %s : %s\r\n", failed.c_str(),
+                   error != 0 ? platform::errorText(error).c_str() : "unexpected end of file");
+    run_.markLost();
+    started_ = false;  // the audio after the gap starts afresh
+}
+
 bool RawLevelExport::read(const AudioSpans& audio, std::uint64_t first, std::size_t count,
                           const std::uint32_t* marks, float* out) {
     raw_.resize(std::max(raw_.size(), count));
     std::string failed;
     int error = 0;
     if (!audio.read(first, count, raw_.data(), &failed, &error)) {
-        run_.out.print("ERR: Unable to read %s : %s\r\n", failed.c_str(),
-                       error != 0 ? platform::errorText(error).c_str() : "unexpected end of file");
-        run_.markLost();
-        started_ = false;  // the audio after the gap starts afresh
+        readFailed(failed, error);
         return false;
     }
     SlmLibrary::Slm::preCondition(raw_.data(), out, marks, count, range_, gain_);
     return true;
 }
+
+void RawLevelExport::readPiece(const AudioSpans& audio, std::uint64_t first, std::size_t count,
+                               const std::uint32_t* marks, Piece& piece) const {
+    // The buffers are already large enough (ReadAhead::start).
+    piece.failed.clear();
+    piece.error = 0;
+    piece.ok = audio.read(first, count, piece.raw.data(), &piece.failed, &piece.error);
+    if (piece.ok) {
+        SlmLibrary::Slm::preCondition(piece.raw.data(), piece.x.data(), marks, count, range_,
+                                      gain_);
+    }
+}
+
+// The pieces of one run, each read while the one before it is metered, in two buffers that
+// take turns. Waits for the read in progress before it goes, so no read outlives the block.
+class RawLevelExport::ReadAhead {
+public:
+    explicit ReadAhead(RawLevelExport& e) : e_(e) {}
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+    ~ReadAhead() {
+        std::unique_lock<std::mutex> lock(e_.pieceMutex_);
+        e_.pieceReady_.wait(lock, [this] { return e_.pieces_[0].ready && e_.pieces_[1].ready; });
+    }
+
+    // Starts reading the next piece (bad_alloc: on the calling thread, before anything starts).
+    void start(const AudioSpans& audio, std::uint64_t first, std::size_t count,
+               const std::uint32_t* marks) {
+        Piece& piece = e_.pieces_[started_++ % 2];
+        piece.raw.resize(std::max(piece.raw.size(), count));
+        piece.x.resize(std::max(piece.x.size(), count));
+        {
+            std::lock_guard<std::mutex> lock(e_.pieceMutex_);
+            piece.ready = false;
+        }
+        auto work = [this, &audio, first, count, marks, &piece] {
+            e_.readPiece(audio, first, count, marks, piece);
+            std::lock_guard<std::mutex> lock(e_.pieceMutex_);
+            piece.ready = true;
+            e_.pieceReady_.notify_all();
+        };
+        if (e_.reader_ == nullptr || !e_.reader_->submit(work)) work();
+    }
+    // The oldest piece started, once it is read.
+    Piece& next() {
+        Piece& piece = e_.pieces_[taken_++ % 2];
+        std::unique_lock<std::mutex> lock(e_.pieceMutex_);
+        e_.pieceReady_.wait(lock, [&piece] { return piece.ready; });
+        return piece;
+    }
+
+private:
+    RawLevelExport& e_;
+    std::size_t started_ = 0;
+    std::size_t taken_ = 0;
+};
 
 bool RawLevelExport::restart(const AudioBlock& block, const AudioRun& run) {
     // The meter starts on the audio just before the run (whose records may be missing), so the
@@ -90,15 +150,23 @@ void RawLevelExport::addBlock(const AudioBlock& block) {
         const std::size_t end =
             i + 1 < block.runs.size() ? block.runs[i + 1].firstPeriod : block.periodCount();
         if ((!started_ || !run.continuesAudio) && !restart(block, run)) return;
+        ReadAhead ahead(*this);
+        auto startPiece = [&](std::size_t first) {
+            const std::size_t count = std::min(kPiecePeriods, end - first);
+            ahead.start(block.audio, first * std::uint64_t{kPeriodSamples}, count * kPeriodSamples,
+                        block.marks.data() + first);
+        };
+        if (run.firstPeriod < end) startPiece(run.firstPeriod);
         for (std::size_t first = run.firstPeriod; first < end; first += kPiecePeriods) {
             const std::size_t count = std::min(kPiecePeriods, end - first);
-            x_.resize(std::max(x_.size(), count * kPeriodSamples));
-            if (!read(block.audio, first * std::uint64_t{kPeriodSamples}, count * kPeriodSamples,
-                      block.marks.data() + first, x_.data())) {
+            const Piece& piece = ahead.next();
+            if (!piece.ok) {
+                readFailed(piece.failed, piece.error);
                 return;
             }
+            if (first + kPiecePeriods < end) startPiece(first + kPiecePeriods);
             powers_.clear();
-            meter_.process(x_.data(), count, powers_);
+            meter_.process(piece.x.data(), count, powers_);
             for (std::size_t k = 0; k < count; ++k) {
                 const BlockPeriod& p = block.periods[first + k];
                 const RawPeriodLevels levels = rawPeriodLevels(powers_[k]);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "analysis/raw_level_meter.h"
@@ -34,11 +35,29 @@ public:
     // End of the session: writes the hour in progress.
     void finish();
 
+    // Reads and conditions the next piece on `reader` (one thread) while the meter works on
+    // the current one; null (the default): everything on the calling thread.
+    void readAheadOn(platform::ThreadPool* reader) { reader_ = reader; }
+
 private:
+    // A piece of audio read and conditioned, or the file and error that stopped the read.
+    struct Piece {
+        std::vector<std::int16_t> raw;
+        std::vector<float> x;
+        bool ok = false;
+        std::string failed;
+        int error = 0;
+        bool ready = true;  // no read in progress
+    };
+    class ReadAhead;
+
     // Reads `count` samples of `audio` from `first` on and conditions them into `out`; names
     // the file and stops the meter when the read fails.
     bool read(const AudioSpans& audio, std::uint64_t first, std::size_t count,
               const std::uint32_t* marks, float* out);
+    void readPiece(const AudioSpans& audio, std::uint64_t first, std::size_t count,
+                   const std::uint32_t* marks, Piece& piece) const;
+    void readFailed(const std::string& failed, int error);
     void addBlock(const AudioBlock& block);
     // Starts the meter afresh before the run.
     bool restart(const AudioBlock& block, const AudioRun& run);
@@ -55,20 +74,29 @@ private:
     std::vector<RawPeriodPowers> powers_;
     std::vector<RawLevelRecord> hour_;  // records of the hour in progress
     DataFileHeader hourHeader_;
+    platform::ThreadPool* reader_ = nullptr;
+    Piece pieces_[2];
+    std::mutex pieceMutex_;
+    std::condition_variable pieceReady_;
 };
 
 // The raw export as a pipeline stage of its own: the dispatched blocks are metered in
 // dispatch order on the stage's thread, beside the band analysis on the workers, so the
-// driver goes on gating records meanwhile. The weighting state runs on from block to block,
+// driver goes on gating records meanwhile; a thread of its own reads the audio one piece ahead. The weighting state runs on from block to block,
 // so one thread, in order. At most kMaxWaiting blocks wait for the stage (a block holds
 // positions in the wave files, not its audio); the driver waits for room beyond that.
 class RawLevelStage : public BlockObserver {
 public:
     static constexpr std::size_t kMaxWaiting = 8;
 
-    explicit RawLevelStage(RawLevelExport& exporter) : exporter_(exporter) {}
+    explicit RawLevelStage(RawLevelExport& exporter) : exporter_(exporter) {
+        exporter_.readAheadOn(&reader_);
+    }
     // Waits for the blocks handed to it.
-    ~RawLevelStage() override { finish(); }
+    ~RawLevelStage() override {
+        finish();
+        exporter_.readAheadOn(nullptr);
+    }
 
     // Driver thread.
     void onDispatch(std::shared_ptr<const AudioBlock> block) override;
@@ -80,6 +108,7 @@ private:
     std::mutex mutex_;
     std::condition_variable done_;
     std::size_t waiting_ = 0;         // handed over, not yet metered
+    platform::ThreadPool reader_{1};  // reads the audio one piece ahead of the meter
     platform::ThreadPool thread_{1};  // destroyed first: its items end before the rest goes
 };
 
