@@ -15,10 +15,10 @@ namespace {
 
 // A stretch's start is primed with its first seconds played backwards.
 constexpr std::size_t kPrimeSamples = 2 * kWaveSampleRate;
-// Calls of this many periods or more run as kLanes stretches (kWarmPeriods of them twice).
-constexpr std::size_t kLanes = 4;
+// Calls of kLanesFromPerLane periods per lane or more run as one stretch per lane (kWarmPeriods
+// of them twice).
 constexpr std::size_t kWarmPeriods = 3;
-constexpr std::size_t kLanesFrom = 40;
+constexpr std::size_t kLanesFromPerLane = 10;
 // Per period and lane: A energy, C energy, A and C weighted sums of squares.
 constexpr std::size_t kSums = 4;
 
@@ -114,22 +114,28 @@ void step(const Weighting& w, double* r, double x, double& a, double& c) {
     r[C1] = c;
 }
 
-typedef double V4d __attribute__((vector_size(32)));
-typedef float V4f __attribute__((vector_size(16)));
-
-typedef float V8f __attribute__((vector_size(32)));
-#define ORV_SHUFFLE __builtin_shufflevector
-
-// The 12194 Hz sections of A (elements 0 .. 3) and C (4 .. 7) of four lanes in one vector:
-// single precision suffices for poles this far from z = 1 (0.2).
-struct HighLanes {
-    V8f n1, n2, d1, d2;
+// Vectors of L lanes (four, or eight with AVX-512): doubles, floats, and the A and C values of
+// the lanes side by side in floats.
+template <std::size_t L>
+struct LaneTypes;
+template <>
+struct LaneTypes<4> {
+    typedef double D __attribute__((vector_size(32)));
+    typedef float F __attribute__((vector_size(16)));
+    typedef float AC __attribute__((vector_size(32)));
 };
+template <>
+struct LaneTypes<8> {
+    typedef double D __attribute__((vector_size(64)));
+    typedef float F __attribute__((vector_size(32)));
+    typedef float AC __attribute__((vector_size(64)));
+};
+#define ORV_SHUFFLE __builtin_shufflevector
 
 // The weights of the squares of a piece of kPiece samples in the time weighting at its end:
 // keep ^ (kPiece - 1 - i).
 constexpr std::size_t kPiece = 240;
-static_assert(kPeriodSamples % kPiece == 0 && kPiece % 4 == 0);
+static_assert(kPeriodSamples % kPiece == 0 && kPiece % 8 == 0);
 struct PieceWeights {
     float w[kPiece];
     double keepPiece;  // keep ^ kPiece
@@ -149,58 +155,80 @@ const PieceWeights& pieceWeights() {
     return kWeights;
 }
 
-// Four lanes side by side, lane k reading x + from[k], `periods` periods each; r: the state
-// (kStateCount vectors); per period sums[kSums * kLanes] (quantity by quantity, lane by
-// lane). The weighted sums of the lanes after the first start from zero after kWarmPeriods
+// L lanes side by side, lane k reading x + from[k], `periods` periods each; r: the state
+// (kStateCount vectors); per period sums[kSums * L] (quantity by quantity, lane by lane).
+// The weighted sums of the lanes after the first start from zero after kWarmPeriods
 // periods. The filters run a piece at a time into a buffer, the sums of squares follow from
 // it (each loop keeps its values in registers); the squares are summed in single precision
-// over a piece, in double precision over a period.
-[[gnu::always_inline]] inline void lanes(const Weighting& w, const PieceWeights& pw, V4d* r,
-                                         const float* x, const std::size_t* from,
-                                         std::size_t periods, double* sums) {
-#define ORV_PAIR(m)                                                       \
-    {                                                                     \
-        static_cast<float>(w.highA.m), static_cast<float>(w.highA.m),     \
-            static_cast<float>(w.highA.m), static_cast<float>(w.highA.m), \
-            static_cast<float>(w.highC.m), static_cast<float>(w.highC.m), \
-            static_cast<float>(w.highC.m), static_cast<float>(w.highC.m)  \
+// over a piece, in double precision over a period. The 12194 Hz sections of A (elements
+// 0 .. L - 1) and C (L .. 2L - 1) share one vector: single precision suffices for poles this
+// far from z = 1 (0.2).
+template <std::size_t L>
+[[gnu::always_inline]] inline void lanes(const Weighting& w, const PieceWeights& pw,
+                                         typename LaneTypes<L>::D* r, const float* x,
+                                         const std::size_t* from, std::size_t periods,
+                                         double* sums) {
+    using D = typename LaneTypes<L>::D;
+    using F = typename LaneTypes<L>::F;
+    using AC = typename LaneTypes<L>::AC;
+    AC hn1, hn2, hd1, hd2;
+    for (std::size_t l = 0; l < L; ++l) {
+        hn1[l] = static_cast<float>(w.highA.n1);
+        hn2[l] = static_cast<float>(w.highA.n2);
+        hd1[l] = static_cast<float>(w.highA.d1);
+        hd2[l] = static_cast<float>(w.highA.d2);
+        hn1[L + l] = static_cast<float>(w.highC.n1);
+        hn2[L + l] = static_cast<float>(w.highC.n2);
+        hd1[L + l] = static_cast<float>(w.highC.d1);
+        hd2[L + l] = static_cast<float>(w.highC.d2);
     }
-    const HighLanes h = {ORV_PAIR(n1), ORV_PAIR(n2), ORV_PAIR(d1), ORV_PAIR(d2)};
-#undef ORV_PAIR
-// Four A and four C values in one vector, and back.
-#define ORV_JOIN(a, c)                                                                            \
-    ORV_SHUFFLE(__builtin_convertvector((a), V4f), __builtin_convertvector((c), V4f), 0, 1, 2, 3, \
-                4, 5, 6, 7)
-#define ORV_SPLIT(v, a, c)                                                     \
-    do {                                                                       \
-        (a) = __builtin_convertvector(ORV_SHUFFLE((v), (v), 0, 1, 2, 3), V4d); \
-        (c) = __builtin_convertvector(ORV_SHUFFLE((v), (v), 4, 5, 6, 7), V4d); \
+// L A and L C values in one vector, and back.
+#define ORV_JOIN(out, a, c)                                                                      \
+    do {                                                                                         \
+        const F fa_ = __builtin_convertvector((a), F), fc_ = __builtin_convertvector((c), F);    \
+        if constexpr (L == 4) {                                                                  \
+            (out) = ORV_SHUFFLE(fa_, fc_, 0, 1, 2, 3, 4, 5, 6, 7);                               \
+        } else {                                                                                 \
+            (out) = ORV_SHUFFLE(fa_, fc_, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); \
+        }                                                                                        \
     } while (false)
-    V8f out[kPiece];  // outputs of the 12194 Hz sections
-    V4d weightedA{}, weightedC{};
-    const V4d firstLaneOnly = {1.0, 0.0, 0.0, 0.0};
+#define ORV_SPLIT(v, a, c)                                                                         \
+    do {                                                                                           \
+        if constexpr (L == 4) {                                                                    \
+            (a) = __builtin_convertvector(ORV_SHUFFLE((v), (v), 0, 1, 2, 3), D);                   \
+            (c) = __builtin_convertvector(ORV_SHUFFLE((v), (v), 4, 5, 6, 7), D);                   \
+        } else {                                                                                   \
+            (a) = __builtin_convertvector(ORV_SHUFFLE((v), (v), 0, 1, 2, 3, 4, 5, 6, 7), D);       \
+            (c) = __builtin_convertvector(ORV_SHUFFLE((v), (v), 8, 9, 10, 11, 12, 13, 14, 15), D); \
+        }                                                                                          \
+    } while (false)
+    AC out[kPiece];  // outputs of the 12194 Hz sections
+    D weightedA{}, weightedC{};
+    D firstLaneOnly{};
+    firstLaneOnly[0] = 1.0;
     for (std::size_t p = 0; p < periods; ++p) {
         if (p == kWarmPeriods) {
             weightedA *= firstLaneOnly;
             weightedC *= firstLaneOnly;
         }
-        V4d energyA{}, energyC{};
+        D energyA{}, energyC{};
         for (std::size_t at = p * kPeriodSamples; at < (p + 1) * kPeriodSamples; at += kPiece) {
-            const float* x0 = x + from[0] + at;
-            const float* x1 = x + from[1] + at;
-            const float* x2 = x + from[2] + at;
-            const float* x3 = x + from[3] + at;
+            const float* xs[L];
+            for (std::size_t l = 0; l < L; ++l) xs[l] = x + from[l] + at;
             // The state in two sets of registers that swap roles from step to step (a step
             // writes the new values over the older ones), so that no step copies any.
-            V4d xa = r[X1], dxa = r[DX1], dua = r[DU1], ua = r[U1], ub = r[U2], va = r[V1],
-                vb = r[V2], xb, dxb, dub;
-            V8f ya = ORV_JOIN(r[V1], r[U1]), yb = ORV_JOIN(r[V2], r[U2]);
-            V8f za = ORV_JOIN(r[A1], r[C1]), zb = ORV_JOIN(r[A2], r[C2]);
-            const V4d lowD1 = V4d{} + w.low.d1, lowD2 = V4d{} + w.low.d2;
-            const V4d midD1 = V4d{} + w.mid.d1, midD2 = V4d{} + w.mid.d2;
-// One step of the four lanes: input `in`; x1, dx1, du1 the last values (x2, dx2, du2
-// receive the new ones), u1 and u2 the last two values (u2 receives the new one), likewise
-// v, y (the inputs of the 12194 Hz sections) and z (their outputs, also written to `out`).
+            D xa = r[X1], dxa = r[DX1], dua = r[DU1], ua = r[U1], ub = r[U2], va = r[V1],
+              vb = r[V2], xb, dxb, dub;
+            AC ya, yb, za, zb;
+            ORV_JOIN(ya, r[V1], r[U1]);
+            ORV_JOIN(yb, r[V2], r[U2]);
+            ORV_JOIN(za, r[A1], r[C1]);
+            ORV_JOIN(zb, r[A2], r[C2]);
+            const D lowD1 = D{} + w.low.d1, lowD2 = D{} + w.low.d2;
+            const D midD1 = D{} + w.mid.d1, midD2 = D{} + w.mid.d2;
+// One step of the lanes: input `in`; x1, dx1, du1 the last values (x2, dx2, du2 receive the
+// new ones), u1 and u2 the last two values (u2 receives the new one), likewise v, y (the
+// inputs of the 12194 Hz sections) and z (their outputs, also written to `out`).
 #define ORV_STEP(in, x1, x2, dx1, dx2, du1, du2, u1, u2, v1, v2, y1, y2, z1, z2, out) \
     do {                                                                              \
         x2 = (in);                                                                    \
@@ -208,41 +236,76 @@ const PieceWeights& pieceWeights() {
         u2 = (dx2 - dx1) - lowD2 * u2 - lowD1 * u1;                                   \
         du2 = u2 - u1;                                                                \
         v2 = (du2 - du1) - midD2 * v2 - midD1 * v1;                                   \
-        const V8f y_ = ORV_JOIN(v2, u2);                                              \
-        z2 = y_ + h.n1 * y1 + h.n2 * y2 - h.d2 * z2 - h.d1 * z1;                      \
+        AC y_;                                                                        \
+        ORV_JOIN(y_, v2, u2);                                                         \
+        z2 = y_ + hn1 * y1 + hn2 * y2 - hd2 * z2 - hd1 * z1;                          \
         y2 = y_;                                                                      \
         (out) = z2;                                                                   \
     } while (false)
-            for (std::size_t i = 0; i < kPiece; i += 4) {
-                // Four samples of each lane, turned into four steps of the four lanes.
-                V4f r0, r1, r2, r3;
-                __builtin_memcpy(&r0, x0 + i, sizeof r0);
-                __builtin_memcpy(&r1, x1 + i, sizeof r1);
-                __builtin_memcpy(&r2, x2 + i, sizeof r2);
-                __builtin_memcpy(&r3, x3 + i, sizeof r3);
-                const V4d d0 = __builtin_convertvector(r0, V4d);
-                const V4d d1 = __builtin_convertvector(r1, V4d);
-                const V4d d2 = __builtin_convertvector(r2, V4d);
-                const V4d d3 = __builtin_convertvector(r3, V4d);
-                const V4d t0 = ORV_SHUFFLE(d0, d1, 0, 4, 2, 6);
-                const V4d t1 = ORV_SHUFFLE(d0, d1, 1, 5, 3, 7);
-                const V4d t2 = ORV_SHUFFLE(d2, d3, 0, 4, 2, 6);
-                const V4d t3 = ORV_SHUFFLE(d2, d3, 1, 5, 3, 7);
-                ORV_STEP(ORV_SHUFFLE(t0, t2, 0, 1, 4, 5), xa, xb, dxa, dxb, dua, dub, ua, ub, va,
-                         vb, ya, yb, za, zb, out[i]);
-                ORV_STEP(ORV_SHUFFLE(t1, t3, 0, 1, 4, 5), xb, xa, dxb, dxa, dub, dua, ub, ua, vb,
-                         va, yb, ya, zb, za, out[i + 1]);
-                ORV_STEP(ORV_SHUFFLE(t0, t2, 2, 3, 6, 7), xa, xb, dxa, dxb, dua, dub, ua, ub, va,
-                         vb, ya, yb, za, zb, out[i + 2]);
-                ORV_STEP(ORV_SHUFFLE(t1, t3, 2, 3, 6, 7), xb, xa, dxb, dxa, dub, dua, ub, ua, vb,
-                         va, yb, ya, zb, za, out[i + 3]);
+            if constexpr (L == 4) {
+                for (std::size_t i = 0; i < kPiece; i += 4) {
+                    // Four samples of each lane, turned into four steps of the four lanes.
+                    F q[4];
+                    D d[4];
+                    for (std::size_t l = 0; l < 4; ++l) {
+                        __builtin_memcpy(&q[l], xs[l] + i, sizeof q[l]);
+                        d[l] = __builtin_convertvector(q[l], D);
+                    }
+                    const D t0 = ORV_SHUFFLE(d[0], d[1], 0, 4, 2, 6);
+                    const D t1 = ORV_SHUFFLE(d[0], d[1], 1, 5, 3, 7);
+                    const D t2 = ORV_SHUFFLE(d[2], d[3], 0, 4, 2, 6);
+                    const D t3 = ORV_SHUFFLE(d[2], d[3], 1, 5, 3, 7);
+                    ORV_STEP(ORV_SHUFFLE(t0, t2, 0, 1, 4, 5), xa, xb, dxa, dxb, dua, dub, ua, ub,
+                             va, vb, ya, yb, za, zb, out[i]);
+                    ORV_STEP(ORV_SHUFFLE(t1, t3, 0, 1, 4, 5), xb, xa, dxb, dxa, dub, dua, ub, ua,
+                             vb, va, yb, ya, zb, za, out[i + 1]);
+                    ORV_STEP(ORV_SHUFFLE(t0, t2, 2, 3, 6, 7), xa, xb, dxa, dxb, dua, dub, ua, ub,
+                             va, vb, ya, yb, za, zb, out[i + 2]);
+                    ORV_STEP(ORV_SHUFFLE(t1, t3, 2, 3, 6, 7), xb, xa, dxb, dxa, dub, dua, ub, ua,
+                             vb, va, yb, ya, zb, za, out[i + 3]);
+                }
+            } else {
+                for (std::size_t i = 0; i < kPiece; i += 8) {
+                    // Eight samples of each lane, transposed into eight steps of the eight
+                    // lanes.
+                    F q[8], t[8], u[8];
+                    for (std::size_t l = 0; l < 8; ++l)
+                        __builtin_memcpy(&q[l], xs[l] + i, sizeof q[l]);
+                    for (std::size_t l = 0; l < 8; l += 2) {
+                        t[l] = ORV_SHUFFLE(q[l], q[l + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+                        t[l + 1] = ORV_SHUFFLE(q[l], q[l + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+                    }
+                    // u[4h + j]: samples j and j + 4 of lanes 4h .. 4h + 3.
+                    for (std::size_t h = 0; h < 2; ++h) {
+                        u[4 * h] = ORV_SHUFFLE(t[4 * h], t[4 * h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+                        u[4 * h + 1] =
+                            ORV_SHUFFLE(t[4 * h], t[4 * h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+                        u[4 * h + 2] =
+                            ORV_SHUFFLE(t[4 * h + 1], t[4 * h + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+                        u[4 * h + 3] =
+                            ORV_SHUFFLE(t[4 * h + 1], t[4 * h + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+                    }
+                    D s[8];
+                    for (std::size_t j = 0; j < 4; ++j) {
+                        s[j] = __builtin_convertvector(
+                            ORV_SHUFFLE(u[j], u[4 + j], 0, 1, 2, 3, 8, 9, 10, 11), D);
+                        s[j + 4] = __builtin_convertvector(
+                            ORV_SHUFFLE(u[j], u[4 + j], 4, 5, 6, 7, 12, 13, 14, 15), D);
+                    }
+                    for (std::size_t j = 0; j < 8; j += 2) {
+                        ORV_STEP(s[j], xa, xb, dxa, dxb, dua, dub, ua, ub, va, vb, ya, yb, za, zb,
+                                 out[i + j]);
+                        ORV_STEP(s[j + 1], xb, xa, dxb, dxa, dub, dua, ub, ua, vb, va, yb, ya, zb,
+                                 za, out[i + j + 1]);
+                    }
+                }
             }
 #undef ORV_STEP
             // The sums of the squares, in two independent halves.
-            V8f ea{}, eb{}, wa{}, wb{};
+            AC ea{}, eb{}, wa{}, wb{};
             for (std::size_t i = 0; i < kPiece; i += 2) {
-                const V8f sa = out[i] * out[i];
-                const V8f sb = out[i + 1] * out[i + 1];
+                const AC sa = out[i] * out[i];
+                const AC sb = out[i + 1] * out[i + 1];
                 ea += sa;
                 eb += sb;
                 wa += pw.w[i] * sa;
@@ -257,8 +320,8 @@ const PieceWeights& pieceWeights() {
             r[V2] = vb;
             ORV_SPLIT(za, r[A1], r[C1]);
             ORV_SPLIT(zb, r[A2], r[C2]);
-            V4d eA, eC, wA, wC;
-            const V8f eSum = ea + eb, wSum = wa + wb;
+            D eA, eC, wA, wC;
+            const AC eSum = ea + eb, wSum = wa + wb;
             ORV_SPLIT(eSum, eA, eC);
             ORV_SPLIT(wSum, wA, wC);
             energyA += eA;
@@ -266,12 +329,12 @@ const PieceWeights& pieceWeights() {
             weightedA = weightedA * pw.keepPiece + wA;
             weightedC = weightedC * pw.keepPiece + wC;
         }
-        double* o = sums + p * kSums * kLanes;
-        for (std::size_t l = 0; l < kLanes; ++l) {
+        double* o = sums + p * kSums * L;
+        for (std::size_t l = 0; l < L; ++l) {
             o[l] = energyA[l];
-            o[kLanes + l] = energyC[l];
-            o[2 * kLanes + l] = weightedA[l];
-            o[3 * kLanes + l] = weightedC[l];
+            o[L + l] = energyC[l];
+            o[2 * L + l] = weightedA[l];
+            o[3 * L + l] = weightedC[l];
         }
     }
 }
@@ -280,9 +343,12 @@ const PieceWeights& pieceWeights() {
 #undef ORV_SPLIT
 #undef ORV_SHUFFLE
 
-void lanesGeneric(const Weighting& w, const PieceWeights& pw, V4d* r, const float* x,
+using D4 = LaneTypes<4>::D;
+using D8 = LaneTypes<8>::D;
+
+void lanesGeneric(const Weighting& w, const PieceWeights& pw, D4* r, const float* x,
                   const std::size_t* from, std::size_t periods, double* sums) {
-    lanes(w, pw, r, x, from, periods, sums);
+    lanes<4>(w, pw, r, x, from, periods, sums);
 }
 
 #if defined(__x86_64__)
@@ -293,43 +359,54 @@ void lanesGeneric(const Weighting& w, const PieceWeights& pw, V4d* r, const floa
 #else
 #define ORV_LANES_TARGET __attribute__((target("avx2,fma"), optimize("fp-contract=fast")))
 #endif
-ORV_LANES_TARGET void lanesAvx2(const Weighting& w, const PieceWeights& pw, V4d* r, const float* x,
+ORV_LANES_TARGET void lanesAvx2(const Weighting& w, const PieceWeights& pw, D4* r, const float* x,
                                 const std::size_t* from, std::size_t periods, double* sums) {
-    lanes(w, pw, r, x, from, periods, sums);
+    lanes<4>(w, pw, r, x, from, periods, sums);
 }
 #undef ORV_LANES_TARGET
-// With AVX-512 the same vectors, but 32 registers: the whole state stays in registers.
+// With AVX-512 eight lanes, one vector as wide as two of AVX2, and 32 registers: the whole
+// state stays in registers.
 #if defined(__clang__)
-#define ORV_LANES_TARGET __attribute__((target("avx512f,avx512vl,avx2,fma")))
+#define ORV_LANES_TARGET __attribute__((target("avx512f,avx512vl,avx512dq,avx2,fma")))
 #else
 #define ORV_LANES_TARGET \
-    __attribute__((target("avx512f,avx512vl,avx2,fma"), optimize("fp-contract=fast")))
+    __attribute__((target("avx512f,avx512vl,avx512dq,avx2,fma"), optimize("fp-contract=fast")))
 #endif
-ORV_LANES_TARGET void lanesAvx512(const Weighting& w, const PieceWeights& pw, V4d* r,
-                                  const float* x, const std::size_t* from, std::size_t periods,
-                                  double* sums) {
-    lanes(w, pw, r, x, from, periods, sums);
+ORV_LANES_TARGET void lanesAvx512(const Weighting& w, const PieceWeights& pw, D8* r, const float* x,
+                                  const std::size_t* from, std::size_t periods, double* sums) {
+    lanes<8>(w, pw, r, x, from, periods, sums);
 }
 #undef ORV_LANES_TARGET
 #endif
 
-void runLanes(const Weighting& w, V4d* r, const float* x, const std::size_t* from,
+// The level library's choice of instruction set (and its switch to the generic one).
+bool eightLanes() {
+#if defined(__x86_64__)
+    return SlmLibrary::avx512Kernels() != nullptr;
+#else
+    return false;
+#endif
+}
+
+void runLanes(const Weighting& w, D4* r, const float* x, const std::size_t* from,
               std::size_t periods, double* sums) {
     const PieceWeights& pw = pieceWeights();
 #if defined(__x86_64__)
-    // The level library's choice of instruction set (and its switch to the generic one).
-    static const bool kAvx512 =
-        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-    if (SlmLibrary::avx2Kernels() != nullptr && kAvx512) {
-        lanesAvx512(w, pw, r, x, from, periods, sums);
-        return;
-    }
     if (SlmLibrary::avx2Kernels() != nullptr) {
         lanesAvx2(w, pw, r, x, from, periods, sums);
         return;
     }
 #endif
     lanesGeneric(w, pw, r, x, from, periods, sums);
+}
+
+void runLanes(const Weighting& w, D8* r, const float* x, const std::size_t* from,
+              std::size_t periods, double* sums) {
+#if defined(__x86_64__)
+    lanesAvx512(w, pieceWeights(), r, x, from, periods, sums);
+#else
+    (void)w, (void)r, (void)x, (void)from, (void)periods, (void)sums;
+#endif
 }
 
 }  // namespace
@@ -377,20 +454,29 @@ void RawLevelMeter::startAsIfRunning(const float* x, std::size_t n) {
 void RawLevelMeter::process(const float* x, std::size_t periods,
                             std::vector<RawPeriodPowers>& out) {
     if (periods == 0) return;
+    const std::size_t done =
+        eightLanes() ? processLanes<8>(x, periods, out) : processLanes<4>(x, periods, out);
+    process(x + done * kPeriodSamples, periods - done, out);
+}
+
+template <std::size_t L>
+std::size_t RawLevelMeter::processLanes(const float* x, std::size_t periods,
+                                        std::vector<RawPeriodPowers>& out) {
+    using D = typename LaneTypes<L>::D;
     const Weighting& w = weighting();
     // Many periods: lane 0 meters periods [0, span), lane k > 0 [k each + kWarmPeriods,
     // (k + 1) each + kWarmPeriods) after its warm-up from k each; the few periods left over
     // follow in one lane. Few periods: one lane (the others run along on the same samples,
     // unread), still several times as fast as a loop over single values.
-    const bool split = periods >= kLanesFrom;
-    const std::size_t lanesRead = split ? kLanes : 1;
-    const std::size_t each = split ? (periods - kWarmPeriods) / kLanes : 0;
+    const bool split = periods >= kLanesFromPerLane * L;
+    const std::size_t lanesRead = split ? L : 1;
+    const std::size_t each = split ? (periods - kWarmPeriods) / L : 0;
     const std::size_t span = split ? each + kWarmPeriods : periods;
-    const std::size_t from[kLanes] = {0, each * kPeriodSamples, 2 * each * kPeriodSamples,
-                                      3 * each * kPeriodSamples};
-    V4d r[kStateCount] = {};
+    std::size_t from[L];
+    for (std::size_t l = 0; l < L; ++l) from[l] = l * each * kPeriodSamples;
+    D r[kStateCount] = {};
     for (std::size_t k = 0; k < kStateCount; ++k) r[k][0] = state_[k];
-    sums_.resize(span * kSums * kLanes);
+    sums_.resize(span * kSums * L);
     runLanes(w, r, x, from, span, sums_.data());
     for (std::size_t k = 0; k < kStateCount; ++k) state_[k] = r[k][lanesRead - 1];
 
@@ -400,14 +486,14 @@ void RawLevelMeter::process(const float* x, std::size_t periods,
         const std::size_t first = l == 0 ? 0 : kWarmPeriods;
         double carryA = timeA_, carryC = timeC_;
         for (std::size_t p = first; p < span; ++p) {
-            const double* sum = sums_.data() + p * kSums * kLanes;
+            const double* sum = sums_.data() + p * kSums * L;
             carryA *= w.keepPeriod;
             carryC *= w.keepPeriod;
-            const double tA = w.alpha * sum[2 * kLanes + l] + carryA;
-            const double tC = w.alpha * sum[3 * kLanes + l] + carryC;
+            const double tA = w.alpha * sum[2 * L + l] + carryA;
+            const double tC = w.alpha * sum[3 * L + l] + carryC;
             RawPeriodPowers powers;
             powers.energyA = sum[l] * w.gainA2;
-            powers.energyC = sum[kLanes + l] * w.gainC2;
+            powers.energyC = sum[L + l] * w.gainC2;
             powers.endA = static_cast<float>(tA * w.gainA2);
             powers.endC = static_cast<float>(tC * w.gainC2);
             out.push_back(powers);
@@ -417,8 +503,7 @@ void RawLevelMeter::process(const float* x, std::size_t periods,
             }
         }
     }
-    const std::size_t done = split ? kLanes * each + kWarmPeriods : periods;
-    process(x + done * kPeriodSamples, periods - done, out);
+    return split ? L * each + kWarmPeriods : periods;
 }
 
 }  // namespace orv

@@ -38,11 +38,11 @@ RawPeriodLevels rawPeriodLevels(const RawPeriodPowers& p);
 // A and C together in single precision (poles far from z = 1); each section's numerator
 // divided by its leading coefficient, the product of those left to the squares. The time
 // weighting is only read at a period's end, so it is kept as the period's weighted sum of
-// squares. The sections run on four vector lanes: a call of 40 periods or more as four
-// stretches of whole periods side by side, the stretches after the first begun three periods
-// early from rest (by then the 20.6 Hz poles have forgotten that start, below 1e-12), their
-// time weighting joined up afterwards from the exact decay over each period; a shorter call
-// on one lane.
+// squares. The sections run on four vector lanes (eight with AVX-512): a call of ten periods
+// per lane or more as one stretch of whole periods per lane, side by side, the stretches
+// after the first begun three periods early from rest (by then the 20.6 Hz poles have forgotten
+// that start, below 1e-12), their time weighting joined up afterwards from the exact decay over
+// each period; a shorter call on one lane.
 class RawLevelMeter {
 public:
     // The weightings start from silence.
@@ -59,6 +59,11 @@ public:
     static constexpr std::size_t kStateSize = 11;
 
 private:
+    // One call of the sections on L vector lanes; returns the periods done.
+    template <std::size_t L>
+    std::size_t processLanes(const float* x, std::size_t periods,
+                             std::vector<RawPeriodPowers>& out);
+
     std::array<double, kStateSize> state_{};  // of the weighting sections
     // The F-time-weighted mean squares before their gains.
     double timeA_ = 0.0;
