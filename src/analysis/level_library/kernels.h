@@ -1,9 +1,10 @@
-// The hot loops of the level library, compiled twice: for the baseline x86-64 instruction
-// set (the generic code path, also every other processor) and for AVX2 with fused
-// multiply-add. The processor is asked once, at first use, which one it runs; the choice is
-// a table of function pointers that never changes afterwards, so meters on different
-// threads share nothing mutable. Building with -DORV_GENERIC_KERNELS keeps the generic table
-// on every processor (to measure or test that path).
+// The hot loops of the level library, compiled three times: for the baseline x86-64
+// instruction set (the generic code path, also every other processor), for AVX2 with fused
+// multiply-add, and for AVX-512, whose table replaces the cascades with forms for 64-byte
+// vectors (kernel_wide.h). The processor is asked once, at first use, which one it runs; the
+// choice is a table of function pointers that never changes afterwards, so meters on
+// different threads share nothing mutable. Building with -DORV_GENERIC_KERNELS keeps the
+// generic table on every processor (to measure or test that path).
 //
 // Kernels:
 // - iir / iirDecimate: one signal through a cascade of up to four second-order sections,
@@ -150,8 +151,8 @@ struct KernelTable {
     void (*levelClasses)(const double* powers, std::size_t n, double* out);
 };
 
-// The generic table, the AVX2 table (null where this processor or build has none), and the
-// one in use.
+// The generic table, the AVX2 and AVX-512 tables (null where this processor or build has
+// none), and the one in use (the widest there is).
 const KernelTable& genericKernels();
 const KernelTable* avx2Kernels();
 const KernelTable* avx512Kernels();
