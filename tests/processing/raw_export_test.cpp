@@ -1,9 +1,15 @@
 // End-to-end: hourly raw level files computed from the audio (-csv).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <memory>
 
 #include "level_library/fweight.h"
+#include "platform/directory.h"
+#include "platform/error_text.h"
+#include "processing/raw_export.h"
 #include "support/result_csv.h"
 #include "support/session_builder.h"
 #include "support/test_support.h"
@@ -155,3 +161,79 @@ TEST_F(RawExport, TriggeredRecordingsGiveTheirOwnRecordsOnly) {
 }
 
 }  // namespace
+
+// The stage reads each piece ahead of the meter on a thread of its own: what it writes and
+// prints is what the export gives on its own, also where a file goes missing in mid-block
+// (the records before the failed piece are kept, the block's rest is lost, and the next block
+// starts afresh).
+TEST(RawExportStage, ReadAheadGivesWhatTheExportGivesAlone) {
+    constexpr std::size_t kPeriod = 4800;
+    TempDir dir;
+    writeWaveFile(dir / "a.wav", markedSamples(5, 60 * 48000));
+    auto source = std::make_shared<orv::WaveSource>();
+    source->name = "a.wav";
+    source->path = dir / "a.wav";
+    auto gone = std::make_shared<orv::WaveSource>(*source);
+    gone->name = "gone.wav";
+    gone->path = dir / "gone.wav";
+    platform::FileTime start = 0;
+    platform::systemTimeToFileTime({2020, 9, 0, 17, 8, 0, 0, 0}, start);
+    auto block = [&](std::uint64_t sequence, std::size_t first, std::size_t last) {
+        orv::AudioBlock b;
+        b.sequence = sequence;
+        b.headers.resize(1);
+        b.headers[0].day = 17;
+        b.headers[0].month = 9;
+        b.headers[0].year = 2020;
+        b.headers[0].hour = 8;
+        b.marks.assign(last - first, 0);
+        orv::AudioRun run;
+        run.preRoll.append(source, 44 + (first - 30) * kPeriod * 2, 30 * kPeriod);
+        run.preRollMarks.assign(30, 0);
+        b.runs.push_back(run);
+        for (std::size_t k = first; k < last; ++k) {
+            orv::BlockPeriod p;
+            p.end = start + (k + 1) * platform::kTicksPerSecond / 10;
+            platform::fileTimeToSystemTime(p.end, p.time);
+            b.periods.push_back(p);
+        }
+        return b;
+    };
+    // 4 .. 49 s, with 39 .. 44 s in a file that has gone; then 49 .. 59 s.
+    orv::AudioBlock first = block(0, 40, 490);
+    first.audio.append(source, 44 + 40 * kPeriod * 2, 350 * kPeriod);
+    first.audio.append(gone, 44 + 390 * kPeriod * 2, 50 * kPeriod);
+    first.audio.append(source, 44 + 440 * kPeriod * 2, 50 * kPeriod);
+    orv::AudioBlock second = block(1, 490, 590);
+    second.audio.append(source, 44 + 490 * kPeriod * 2, 100 * kPeriod);
+
+    std::string printed[2], files[2];
+    for (int staged = 0; staged < 2; ++staged) {
+        platform::Console console(&printed[staged]);
+        orv::RunResults run(console);
+        const std::string out = dir / (staged ? "staged/" : "alone/");
+        platform::makeDirectory(out);
+        orv::HourlyRawFiles hourly(out, run);
+        orv::RawLevelExport exporter(1.0F, 1.0F, hourly, run);
+        if (staged) {
+            orv::RawLevelStage stage(exporter);
+            stage.onDispatch(std::make_shared<const orv::AudioBlock>(first));
+            stage.onDispatch(std::make_shared<const orv::AudioBlock>(second));
+        } else {
+            exporter.add(first);
+            exporter.add(second);
+        }
+        exporter.finish();
+        EXPECT_TRUE(run.lost());
+        files[staged] = readFile(out + "20200917_08.csv");
+    }
+    EXPECT_EQ(printed[0], "ERR: Unable to read gone.wav : " + platform::errorText(ENOENT) + "\r\n");
+    EXPECT_EQ(printed[1], printed[0]);
+    EXPECT_EQ(files[1], files[0]);
+    // Header lines, then the records of 4 .. 24 s (the piece before the failed one) and of
+    // 49 .. 59 s.
+    EXPECT_EQ(std::count(files[0].begin(), files[0].end(), '\n'), 6 + 200 + 100);
+    EXPECT_NE(files[0].find("\r\n0:24.0,"), std::string::npos);
+    EXPECT_EQ(files[0].find("\r\n0:24.1,"), std::string::npos);
+    EXPECT_NE(files[0].find("\r\n0:49.1,"), std::string::npos);
+}
