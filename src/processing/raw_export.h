@@ -82,9 +82,10 @@ private:
 
 // The raw export as a pipeline stage of its own: the dispatched blocks are metered in
 // dispatch order on the stage's thread, beside the band analysis on the workers, so the
-// driver goes on gating records meanwhile; a thread of its own reads the audio one piece ahead. The weighting state runs on from block to block,
-// so one thread, in order. At most kMaxWaiting blocks wait for the stage (a block holds
-// positions in the wave files, not its audio); the driver waits for room beyond that.
+// driver goes on gating records meanwhile; a thread of its own reads the audio one piece
+// ahead. The weighting state runs on from block to block, so one thread, in order. At most
+// kMaxWaiting blocks wait for the stage (a block holds positions in the wave files, not its
+// audio); the driver waits for room beyond that.
 class RawLevelStage : public BlockObserver {
 public:
     static constexpr std::size_t kMaxWaiting = 8;
