@@ -2,14 +2,20 @@
 // sessions of one hour and of 24 hours of audio (48 kHz, 345.6 MB an hour): real-time multiple,
 // CPU time and peak resident memory of each run (a child process each), with one worker and the
 // default workers, beside the level library's own rate on one core, all in the same run.
+// Short sessions run each configuration five times, the configurations taking turns, and give
+// the median of each (a shared machine's load comes and goes); beside "1 worker" (one band
+// worker; the raw export's stage still has threads of its own) stands "1 core", the default
+// run bound to one processor.
 // Every hour of a session holds the same generated hour of noise (the later hours' wave files
 // are hard links to the first, so a day takes 345.6 MB of disk, and each hour is analysed
 // in full).
 // Usage: wholerun_bench [hours ...]   (default: 1 24)
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -130,14 +136,29 @@ struct RunFigures {
     int status = 0;
 };
 
-// One run of the tool in a child process; `workers` 0: the default.
+// One run of the tool in a child process; `workers` 0: the default; oneCore: bound to the
+// first processor it may use.
 RunFigures runTool(const std::string& root, const std::vector<std::string>& options,
-                   unsigned workers) {
+                   unsigned workers, bool oneCore = false) {
     fs::remove_all(root + "/out");
     const auto start = Clock::now();
     std::fflush(stdout);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (oneCore) {
+            cpu_set_t allowed;
+            CPU_ZERO(&allowed);
+            if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+                for (int c = 0; c < CPU_SETSIZE; ++c) {
+                    if (!CPU_ISSET(c, &allowed)) continue;
+                    cpu_set_t one;
+                    CPU_ZERO(&one);
+                    CPU_SET(c, &one);
+                    ::sched_setaffinity(0, sizeof one, &one);
+                    break;
+                }
+            }
+        }
         std::vector<std::string> args{"orv_cmd", "-s", root + "/sessions", "-d", root + "/out"};
         args.insert(args.end(), options.begin(), options.end());
         std::vector<const char*> argv;
@@ -216,23 +237,42 @@ int main(int argc, char** argv) {
         const double audioSeconds = hours * 3600.0;
         std::printf("\n%u h of audio (%.1f GB), -oct 3 Z F -bpf 500 2000 A F -csv:\n", hours,
                     audioSeconds * 96000.0 / 1e9);
+        const int repeats = hours <= 2 ? 5 : 1;
+        // The median of the runs by wall-clock time.
+        auto median = [](std::vector<RunFigures> runs) {
+            std::sort(runs.begin(), runs.end(), [](const RunFigures& a, const RunFigures& b) {
+                return a.seconds < b.seconds;
+            });
+            return runs[runs.size() / 2];
+        };
         for (const char* interval : {"15", "60"}) {
             std::vector<std::string> options = demo;
             options.insert(options.end(), {"-i", interval});
-            double oneWorker = 0.0;
-            for (const unsigned workers : {1U, 0U}) {
-                const RunFigures f = runTool(root, options, workers);
-                if (workers == 1) oneWorker = f.seconds;
+            std::vector<RunFigures> one, all, core;
+            for (int r = 0; r < repeats; ++r) {
+                one.push_back(runTool(root, options, 1));
+                all.push_back(runTool(root, options, 0));
+                core.push_back(runTool(root, options, 0, true));
+            }
+            const RunFigures f1 = median(one), fn = median(all), fc = median(core);
+            auto line = [&](const char* what, const RunFigures& f) {
                 std::printf(
                     "  -i %-2s %-16s %7.2f s %7.0fx real time  CPU %6.2f s  peak %4.0f MiB%s",
-                    interval, workers == 1 ? "1 worker" : "default workers", f.seconds,
-                    audioSeconds / f.seconds, f.cpuSeconds, static_cast<double>(f.peakKiB) / 1024.0,
+                    interval, what, f.seconds, audioSeconds / f.seconds, f.cpuSeconds,
+                    static_cast<double>(f.peakKiB) / 1024.0,
                     f.status != 0 ? "  (exit status not 0)" : "");
-                if (workers == 0) std::printf("  %.2fx 1 worker", oneWorker / f.seconds);
-                std::printf("\n");
-            }
+            };
+            line("1 core", fc);
+            std::printf("\n");
+            line("1 worker", f1);
+            std::printf("\n");
+            line("default workers", fn);
+            std::printf("  %.2fx 1 worker, %.2fx 1 core\n", f1.seconds / fn.seconds,
+                        fc.seconds / fn.seconds);
         }
-        const RunFigures raw = runTool(root, {"-i", "15", "-csv"}, 0);
+        std::vector<RunFigures> raws;
+        for (int r = 0; r < repeats; ++r) raws.push_back(runTool(root, {"-i", "15", "-csv"}, 0));
+        const RunFigures raw = median(raws);
         std::printf(
             "  -i 15 -csv alone (raw export) %7.2f s %7.0fx real time  CPU %6.2f s  peak %4.0f "
             "MiB\n",
