@@ -52,10 +52,9 @@ void RawLevelExport::readPiece(const AudioSpans& audio, std::uint64_t first, std
     // The buffers are already large enough (ReadAhead::start).
     piece.failed.clear();
     piece.error = 0;
-    piece.ok = audio.read(first, count, piece.raw.data(), &piece.failed, &piece.error);
+    piece.ok = audio.read(first, count, piece.raw.get(), &piece.failed, &piece.error);
     if (piece.ok) {
-        SlmLibrary::Slm::preCondition(piece.raw.data(), piece.x.data(), marks, count, range_,
-                                      gain_);
+        SlmLibrary::Slm::preCondition(piece.raw.get(), piece.x.get(), marks, count, range_, gain_);
     }
 }
 
@@ -72,11 +71,18 @@ public:
     }
 
     // Starts reading the next piece (bad_alloc: on the calling thread, before anything starts).
+    // The piece's buffers are allocated once, uninitialised, and first written by the read.
     void start(const AudioSpans& audio, std::uint64_t first, std::size_t count,
                const std::uint32_t* marks) {
         Piece& piece = e_.pieces_[started_++ % 2];
-        piece.raw.resize(std::max(piece.raw.size(), count));
-        piece.x.resize(std::max(piece.x.size(), count));
+        if (piece.capacity < count) {
+            piece.raw.reset();
+            piece.x.reset();
+            piece.capacity = 0;
+            piece.raw.reset(new std::int16_t[count]);
+            piece.x.reset(new float[count]);
+            piece.capacity = count;
+        }
         {
             std::lock_guard<std::mutex> lock(e_.pieceMutex_);
             piece.ready = false;
@@ -166,7 +172,7 @@ void RawLevelExport::addBlock(const AudioBlock& block) {
             }
             if (first + kPiecePeriods < end) startPiece(first + kPiecePeriods);
             powers_.clear();
-            meter_.process(piece.x.data(), count, powers_);
+            meter_.process(piece.x.get(), count, powers_);
             for (std::size_t k = 0; k < count; ++k) {
                 const BlockPeriod& p = block.periods[first + k];
                 const RawPeriodLevels levels = rawPeriodLevels(powers_[k]);

@@ -41,9 +41,11 @@ public:
 
 private:
     // A piece of audio read and conditioned, or the file and error that stopped the read.
+    // The buffers are left uninitialised: the reader's thread is the first to touch them.
     struct Piece {
-        std::vector<std::int16_t> raw;
-        std::vector<float> x;
+        std::unique_ptr<std::int16_t[]> raw;
+        std::unique_ptr<float[]> x;
+        std::size_t capacity = 0;  // samples
         bool ok = false;
         std::string failed;
         int error = 0;
