@@ -421,7 +421,9 @@ RawPeriodLevels rawPeriodLevels(const RawPeriodPowers& p) {
     return l;
 }
 
-RawLevelMeter::RawLevelMeter() { weighting(); }
+RawLevelMeter::RawLevelMeter(Lanes lanes) : eight_(lanes == Lanes::Widest && eightLanes()) {
+    weighting();
+}
 
 void RawLevelMeter::startAsIfRunning(const float* x, std::size_t n) {
     const Weighting& w = weighting();
@@ -455,7 +457,7 @@ void RawLevelMeter::process(const float* x, std::size_t periods,
                             std::vector<RawPeriodPowers>& out) {
     if (periods == 0) return;
     const std::size_t done =
-        eightLanes() ? processLanes<8>(x, periods, out) : processLanes<4>(x, periods, out);
+        eight_ ? processLanes<8>(x, periods, out) : processLanes<4>(x, periods, out);
     process(x + done * kPeriodSamples, periods - done, out);
 }
 

@@ -45,8 +45,12 @@ RawPeriodLevels rawPeriodLevels(const RawPeriodPowers& p);
 // each period; a shorter call on one lane.
 class RawLevelMeter {
 public:
+    // Vector lanes: the widest this processor has (eight with AVX-512), or four (what
+    // processors without AVX-512 run; to compare the two).
+    enum class Lanes { Widest, Four };
+
     // The weightings start from silence.
-    RawLevelMeter();
+    explicit RawLevelMeter(Lanes lanes = Lanes::Widest);
 
     // Starts afresh as if the audio had been going on before `x`: its first seconds (at most
     // two), played backwards, run through the frequency weighting, and the time weightings
@@ -64,6 +68,7 @@ private:
     std::size_t processLanes(const float* x, std::size_t periods,
                              std::vector<RawPeriodPowers>& out);
 
+    bool eight_ = false;                      // runs eight lanes
     std::array<double, kStateSize> state_{};  // of the weighting sections
     // The F-time-weighted mean squares before their gains.
     double timeA_ = 0.0;

@@ -55,31 +55,35 @@ const Reference kReference[] = {
 };
 
 // Primed from the first seconds, then metered in calls of many periods (run side by side
-// in lanes), of a few periods and of one: every level within 0.005 dB of the reference.
+// in lanes), of a few periods and of one: every level within 0.005 dB of the reference, on
+// the widest lanes this processor has and on four.
 TEST(RawLevelMeter, LevelsOfTheSampleBySampleMeterWhateverTheCalls) {
     const std::vector<float> x = testSignal();
     const std::size_t periods = x.size() / orv::kPeriodSamples;
     const std::vector<std::vector<std::size_t>> cuts = {
         {periods}, {100, 7, 93}, {41, 40, 3, 116}, std::vector<std::size_t>(periods, 1)};
-    for (const std::vector<std::size_t>& cut : cuts) {
-        SCOPED_TRACE(testing::Message() << cut.size() << " calls, the first of " << cut[0]);
-        orv::RawLevelMeter meter;
-        meter.startAsIfRunning(x.data(), x.size());
-        std::vector<orv::RawPeriodPowers> powers;
-        std::size_t done = 0;
-        for (const std::size_t n : cut) {
-            meter.process(x.data() + done * orv::kPeriodSamples, n, powers);
-            done += n;
+    for (const auto lanes : {orv::RawLevelMeter::Lanes::Widest, orv::RawLevelMeter::Lanes::Four})
+        for (const std::vector<std::size_t>& cut : cuts) {
+            SCOPED_TRACE(testing::Message()
+                         << cut.size() << " calls, the first of " << cut[0]
+                         << (lanes == orv::RawLevelMeter::Lanes::Four ? ", four lanes" : ""));
+            orv::RawLevelMeter meter(lanes);
+            meter.startAsIfRunning(x.data(), x.size());
+            std::vector<orv::RawPeriodPowers> powers;
+            std::size_t done = 0;
+            for (const std::size_t n : cut) {
+                meter.process(x.data() + done * orv::kPeriodSamples, n, powers);
+                done += n;
+            }
+            ASSERT_EQ(powers.size(), periods);
+            for (const Reference& r : kReference) {
+                const orv::RawPeriodLevels l = orv::rawPeriodLevels(powers[r.period]);
+                EXPECT_NEAR(l.splA, r.splA, 0.005) << "period " << r.period;
+                EXPECT_NEAR(l.splC, r.splC, 0.005) << "period " << r.period;
+                EXPECT_NEAR(l.leqA, r.leqA, 0.005) << "period " << r.period;
+                EXPECT_NEAR(l.leqC, r.leqC, 0.005) << "period " << r.period;
+            }
         }
-        ASSERT_EQ(powers.size(), periods);
-        for (const Reference& r : kReference) {
-            const orv::RawPeriodLevels l = orv::rawPeriodLevels(powers[r.period]);
-            EXPECT_NEAR(l.splA, r.splA, 0.005) << "period " << r.period;
-            EXPECT_NEAR(l.splC, r.splC, 0.005) << "period " << r.period;
-            EXPECT_NEAR(l.leqA, r.leqA, 0.005) << "period " << r.period;
-            EXPECT_NEAR(l.leqC, r.leqC, 0.005) << "period " << r.period;
-        }
-    }
 }
 
 }  // namespace
