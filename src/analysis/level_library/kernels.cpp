@@ -92,18 +92,16 @@ const KernelTable kTable = {
 
 #if defined(__x86_64__) && !defined(ORV_GENERIC_KERNELS)
 #define ORV_HAVE_AVX2_KERNELS 1
-namespace avx2 {
-constexpr const char* kTableName = "avx2";
-constexpr bool kIirBlocks = true;
+// The AVX2 and AVX-512 tables share their helper macros; each sets its own target.
 #define ORV_MAX_D(a, b) ORV_ASSIGN_IF(a, b, >)
 #define ORV_MIN_D(a, b) ORV_ASSIGN_IF(a, b, <)
 #define ORV_MAX_F(a, b) ORV_ASSIGN_IF(a, b, >)
 // Fused multiply-adds shorten the filter recursions; ISO C++ mode does not fuse by itself.
 #if defined(__clang__)
-#define ORV_KERNEL_TARGET __attribute__((target("avx2,fma")))
+#define ORV_TARGET_OF(isa) __attribute__((target(isa)))
 #pragma clang fp contract(fast)
 #else
-#define ORV_KERNEL_TARGET __attribute__((target("avx2,fma"), optimize("fp-contract=fast")))
+#define ORV_TARGET_OF(isa) __attribute__((target(isa), optimize("fp-contract=fast")))
 #endif
 #define ORV_SELECT ORV_SELECT_VECTOR
 #if defined(__clang__)
@@ -127,6 +125,11 @@ constexpr bool kIirBlocks = true;
 #define ORV_WIDEN(out, v) ((out) = __builtin_ia32_cvtps2pd256(v))
 #define ORV_NARROW(out, v) ((out) = __builtin_ia32_cvtpd2ps256(v))
 #endif
+
+namespace avx2 {
+constexpr const char* kTableName = "avx2";
+constexpr bool kIirBlocks = true;
+#define ORV_KERNEL_TARGET ORV_TARGET_OF("avx2,fma")
 #include "level_library/kernel_bodies.h"
 const KernelTable kTable = {
     kTableName,
@@ -145,56 +148,12 @@ const KernelTable kTable = {
     levelClasses,
 };
 #undef ORV_KERNEL_TARGET
-#undef ORV_BROADCAST_LOAD
-#undef ORV_BROADCAST_F
-#undef ORV_ALL_SET
-#undef ORV_ANY_SET_F
-#undef ORV_SQRT_F
-#undef ORV_WIDEN
-#undef ORV_NARROW
-#undef ORV_SELECT
-#undef ORV_BROADCAST
-#undef ORV_MAX_D
-#undef ORV_MIN_D
-#undef ORV_MAX_F
 }  // namespace avx2
+
 namespace avx512 {
 constexpr const char* kTableName = "avx512";
 constexpr bool kIirBlocks = true;
-#define ORV_MAX_D(a, b) ORV_ASSIGN_IF(a, b, >)
-#define ORV_MIN_D(a, b) ORV_ASSIGN_IF(a, b, <)
-#define ORV_MAX_F(a, b) ORV_ASSIGN_IF(a, b, >)
-// Fused multiply-adds shorten the filter recursions; ISO C++ mode does not fuse by itself.
-#if defined(__clang__)
-#define ORV_KERNEL_TARGET __attribute__((target("avx512f,avx512vl,avx512dq,avx512bw,avx2,fma")))
-#pragma clang fp contract(fast)
-#else
-#define ORV_KERNEL_TARGET                                                 \
-    __attribute__((target("avx512f,avx512vl,avx512dq,avx512bw,avx2,fma"), \
-                   optimize("fp-contract=fast")))
-#endif
-#define ORV_SELECT ORV_SELECT_VECTOR
-#if defined(__clang__)
-// clang (the sanitizer and fuzz builds) has not gcc's shuffle and AVX builtins; the plain
-// vector forms give it the same instructions.
-#define ORV_BROADCAST(v, k) ((v)[k] - V4d{})
-#define ORV_BROADCAST_LOAD(out, p) ((out) = *(p)-V4d{})
-#define ORV_BROADCAST_F(out, v, k) ((out) = (v)[k] - V8f{})
-#define ORV_ALL_SET(v) (((v)[0] & (v)[1] & (v)[2] & (v)[3]) == -1)
-#define ORV_WIDEN(out, v) ((out) = __builtin_convertvector((v), V4d))
-#define ORV_NARROW(out, v) ((out) = __builtin_convertvector((v), V4f))
-#else
-#define ORV_BROADCAST(v, k)                                                        \
-    __builtin_shuffle(v, V4l{static_cast<long long>(k), static_cast<long long>(k), \
-                             static_cast<long long>(k), static_cast<long long>(k)})
-#define ORV_BROADCAST_LOAD(out, p) ((out) = __builtin_ia32_vbroadcastsd256(p))
-#define ORV_BROADCAST_F(out, v, k) ((out) = __builtin_shuffle((v), V8i{} + static_cast<int>(k)))
-#define ORV_ALL_SET(v) (__builtin_ia32_movmskpd256(reinterpret_cast<V4d>(v)) == 0xf)
-#define ORV_ANY_SET_F(v) (__builtin_ia32_movmskps256(reinterpret_cast<V8f>(v)) != 0)
-#define ORV_SQRT_F(v) __builtin_ia32_sqrtps256(v)
-#define ORV_WIDEN(out, v) ((out) = __builtin_ia32_cvtps2pd256(v))
-#define ORV_NARROW(out, v) ((out) = __builtin_ia32_cvtpd2ps256(v))
-#endif
+#define ORV_KERNEL_TARGET ORV_TARGET_OF("avx512f,avx512vl,avx512dq,avx512bw,avx2,fma")
 #define ORV_WIDE_KERNELS
 #include "level_library/kernel_bodies.h"
 #include "level_library/kernel_wide.h"
@@ -216,6 +175,9 @@ const KernelTable kTable = {
     levelClasses,
 };
 #undef ORV_KERNEL_TARGET
+}  // namespace avx512
+
+#undef ORV_TARGET_OF
 #undef ORV_BROADCAST_LOAD
 #undef ORV_BROADCAST_F
 #undef ORV_ALL_SET
@@ -228,7 +190,6 @@ const KernelTable kTable = {
 #undef ORV_MAX_D
 #undef ORV_MIN_D
 #undef ORV_MAX_F
-}  // namespace avx512
 #endif
 
 }  // namespace
