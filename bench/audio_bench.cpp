@@ -18,6 +18,7 @@
 
 #include "app/run_state.h"
 #include "input/level_data.h"
+#include "input/wave_file.h"
 #include "platform/files.h"
 #include "processing/raw_export.h"
 #include "processing/session_audio.h"
@@ -26,9 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-void put32(std::ofstream& f, std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); }
-void put16(std::ofstream& f, std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); }
 
 // Noise whose level changes every few seconds, in a session from 12:00:00 of 5 March 2024.
 std::string writeSession(const std::string& root, unsigned minutes) {
@@ -40,18 +38,9 @@ std::string writeSession(const std::string& root, unsigned minutes) {
     const std::size_t periods = std::size_t{minutes} * 600;
     std::ofstream wave(dir + "/data.000/20240305_120000.wav", std::ios::binary);
     const auto bytes = static_cast<std::uint32_t>(periods * 9600);
-    wave.write("RIFF", 4);
-    put32(wave, 36 + bytes);
-    wave.write("WAVEfmt ", 8);
-    put32(wave, 16);
-    put16(wave, 1);
-    put16(wave, 1);
-    put32(wave, 48000);
-    put32(wave, 96000);
-    put16(wave, 2);
-    put16(wave, 16);
-    wave.write("data", 4);
-    put32(wave, bytes);
+    const auto header = orv::waveHeader(bytes);
+    wave.write(reinterpret_cast<const char*>(header.data()),
+               static_cast<std::streamsize>(header.size()));
     std::vector<std::int16_t> block(4800);
     std::uint32_t noise = 1;
     for (std::size_t p = 0; p < periods; ++p) {

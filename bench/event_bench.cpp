@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/run_state.h"
+#include "input/wave_file.h"
 #include "platform/console.h"
 #include "results/event_clips.h"
 
@@ -47,14 +48,11 @@ Setup& setup() {
             char name[64];
             std::snprintf(name, sizeof name, "20240305_%02d0000.wav", h);
             const std::string path = x.dir + name;
-            // The canonical header of 48 kHz 16-bit mono PCM, then an hour of (zero) samples.
-            const auto u32 = [](std::uint32_t v) {
-                return std::string{static_cast<char>(v), static_cast<char>(v >> 8),
-                                   static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
-            };
+            // The canonical header, then an hour of (zero) samples.
+            const auto header = orv::waveHeader(static_cast<std::uint32_t>(kHourBytes));
             std::ofstream(path, std::ios::binary)
-                << "RIFF" << u32(36 + kHourBytes) << "WAVEfmt " << u32(16) << u32(0x10001)
-                << u32(48000) << u32(96000) << u32(0x100002) << "data" << u32(kHourBytes);
+                .write(reinterpret_cast<const char*>(header.data()),
+                       static_cast<std::streamsize>(header.size()));
             fs::resize_file(path, 44 + kHourBytes);
             orv::TimelineFile f;
             f.name = path;

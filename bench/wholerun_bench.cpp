@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/run_state.h"
+#include "input/wave_file.h"
 #include "level_library/slm.h"
 
 namespace {
@@ -36,26 +37,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kPeriodsPerHour = 36000;
 
-void put32(std::ofstream& f, std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); }
-void put16(std::ofstream& f, std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); }
-
 // An hour of traffic-like noise: a level that drifts over 30 dB within minutes and jumps every
 // few seconds, under a 100 Hz hum, so that every band and statistic has work.
 void writeHourOfAudio(const std::string& path) {
     std::ofstream wave(path, std::ios::binary);
     const auto bytes = static_cast<std::uint32_t>(kPeriodsPerHour * 9600);
-    wave.write("RIFF", 4);
-    put32(wave, 36 + bytes);
-    wave.write("WAVEfmt ", 8);
-    put32(wave, 16);
-    put16(wave, 1);
-    put16(wave, 1);
-    put32(wave, 48000);
-    put32(wave, 96000);
-    put16(wave, 2);
-    put16(wave, 16);
-    wave.write("data", 4);
-    put32(wave, bytes);
+    const auto header = orv::waveHeader(bytes);
+    wave.write(reinterpret_cast<const char*>(header.data()),
+               static_cast<std::streamsize>(header.size()));
     std::vector<std::int16_t> period(4800);
     std::uint32_t noise = 1;
     double low = 0.0;

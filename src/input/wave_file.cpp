@@ -233,4 +233,25 @@ bool AudioSpans::read(std::uint64_t first, std::size_t count, std::int16_t* out,
     return true;
 }
 
+std::array<unsigned char, 44> waveHeader(std::uint32_t dataBytes) {
+    std::array<unsigned char, 44> h{};
+    unsigned char* p = h.data();
+    auto put = [](unsigned char* at, std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    std::memcpy(p, "RIFF", 4);
+    put(p + 4, 36 + dataBytes, 4);
+    std::memcpy(p + 8, "WAVEfmt ", 8);
+    put(p + 16, 16, 4);
+    put(p + 20, 1, 2);  // PCM
+    put(p + 22, 1, 2);  // mono
+    put(p + 24, kWaveSampleRate, 4);
+    put(p + 28, kWaveSampleRate * kBytesPerSample, 4);
+    put(p + 32, kBytesPerSample, 2);
+    put(p + 34, 16, 2);
+    std::memcpy(p + 36, "data", 4);
+    put(p + 40, dataBytes, 4);
+    return h;
+}
+
 }  // namespace orv

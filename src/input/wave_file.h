@@ -2,6 +2,7 @@
 // of a run of periods as positions in one or more open files.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,9 @@ namespace orv {
 inline constexpr std::uint32_t kWaveSampleRate = 48000;
 inline constexpr std::uint32_t kPeriodSamples = 4800;  // 100 ms, one level record
 inline constexpr std::uint32_t kBytesPerSample = 2;
+
+// The canonical 44-byte header of 48 kHz 16-bit mono PCM with `dataBytes` bytes of samples.
+std::array<unsigned char, 44> waveHeader(std::uint32_t dataBytes);
 
 struct WaveFormat {
     std::uint16_t formatTag = 0;

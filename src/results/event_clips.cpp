@@ -1,7 +1,6 @@
 #include "results/event_clips.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <map>
 #include <tuple>
@@ -14,34 +13,6 @@
 
 namespace orv {
 namespace {
-
-void put16(unsigned char* p, std::uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-}
-void put32(unsigned char* p, std::uint32_t v) {
-    put16(p, v & 0xFFFFU);
-    put16(p + 2, v >> 16);
-}
-
-// The canonical 44-byte header of 48 kHz 16-bit mono PCM with `dataBytes` of samples.
-std::array<unsigned char, 44> waveHeader(std::uint32_t dataBytes) {
-    std::array<unsigned char, 44> h{};
-    unsigned char* p = h.data();
-    std::copy_n("RIFF", 4, p);
-    put32(p + 4, 36 + dataBytes);
-    std::copy_n("WAVEfmt ", 8, p + 8);
-    put32(p + 16, 16);
-    put16(p + 20, 1);  // PCM
-    put16(p + 22, 1);
-    put32(p + 24, kWaveSampleRate);
-    put32(p + 28, kWaveSampleRate * kBytesPerSample);
-    put16(p + 32, kBytesPerSample);
-    put16(p + 34, 16);
-    std::copy_n("data", 4, p + 36);
-    put32(p + 40, dataBytes);
-    return h;
-}
 
 // Copies the pieces' samples into a new clip file; on failure the reason, and no file.
 class ClipWriter {

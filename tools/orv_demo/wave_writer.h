@@ -28,12 +28,12 @@ public:
     std::uint64_t samplesWritten() const { return samples_; }
 
 private:
+    // The 44 header bytes for the samples written so far.
+    void writeHeader();
+
     std::string path_;
     std::ofstream file_;
     std::uint64_t samples_ = 0;
 };
-
-// The 44 header bytes of a recording of `samples` samples.
-std::string waveHeader(std::uint64_t samples);
 
 }  // namespace orv_demo
