@@ -94,18 +94,6 @@ ORV_IIR_WIDE_ENTRY(iirWide6, 6)
 ORV_IIR_WIDE_ENTRY(iirWide8, 8)
 #undef ORV_IIR_WIDE_ENTRY
 
-// The product p s of a single-precision step, into next (pairs of lanes).
-template <std::size_t N>
-[[gnu::always_inline]] ORV_KERNEL_TARGET inline void statePairs(const IirBlockPlan& pl,
-                                                                const float* s, V16f* next) {
-#pragma GCC unroll 4
-    for (std::size_t m = 0; m < (N + 1) / 2; ++m) {
-        V16f col;
-        __builtin_memcpy(&col, pl.pfPairs[m], sizeof col);
-        next[2 + m % 2] += col * pairAt(s + 2 * m);
-    }
-}
-
 // A cascade in single precision, every output: the sixteen outputs of a block in one
 // vector; the state's products taken two columns at a time.
 template <std::size_t N>
@@ -130,7 +118,12 @@ template <std::size_t N>
             __builtin_memcpy(&col, pl.tf[i], sizeof col);
             y[i % 2] += col * (x[i] - V16f{});
         }
-        statePairs<N>(pl, s, next);
+#pragma GCC unroll 4
+        for (std::size_t m = 0; m < (N + 1) / 2; ++m) {
+            V16f col;
+            __builtin_memcpy(&col, pl.pfPairs[m], sizeof col);
+            next[2 + m % 2] += col * pairAt(s + 2 * m);
+        }
 #pragma GCC unroll 8
         for (std::size_t k = 0; k < N; ++k) {
             V16f col;
