@@ -34,28 +34,25 @@ void RawLevelExport::readFailed(const std::string& failed, int error) {
     started_ = false;  // the audio after the gap starts afresh
 }
 
+bool RawLevelExport::readConditioned(const AudioSpans& audio, std::uint64_t first,
+                                     std::size_t count, const std::uint32_t* marks,
+                                     std::int16_t* raw, float* out, std::string& failed,
+                                     int& error) const {
+    if (!audio.read(first, count, raw, &failed, &error)) return false;
+    SlmLibrary::Slm::preCondition(raw, out, marks, count, range_, gain_);
+    return true;
+}
+
 bool RawLevelExport::read(const AudioSpans& audio, std::uint64_t first, std::size_t count,
                           const std::uint32_t* marks, float* out) {
     raw_.resize(std::max(raw_.size(), count));
     std::string failed;
     int error = 0;
-    if (!audio.read(first, count, raw_.data(), &failed, &error)) {
+    if (!readConditioned(audio, first, count, marks, raw_.data(), out, failed, error)) {
         readFailed(failed, error);
         return false;
     }
-    SlmLibrary::Slm::preCondition(raw_.data(), out, marks, count, range_, gain_);
     return true;
-}
-
-void RawLevelExport::readPiece(const AudioSpans& audio, std::uint64_t first, std::size_t count,
-                               const std::uint32_t* marks, Piece& piece) const {
-    // The buffers are already large enough (ReadAhead::start).
-    piece.failed.clear();
-    piece.error = 0;
-    piece.ok = audio.read(first, count, piece.raw.get(), &piece.failed, &piece.error);
-    if (piece.ok) {
-        SlmLibrary::Slm::preCondition(piece.raw.get(), piece.x.get(), marks, count, range_, gain_);
-    }
 }
 
 // The pieces of one run, each read while the one before it is metered, in two buffers that
@@ -88,7 +85,10 @@ public:
             piece.ready = false;
         }
         auto work = [this, &audio, first, count, marks, &piece] {
-            e_.readPiece(audio, first, count, marks, piece);
+            piece.failed.clear();
+            piece.error = 0;
+            piece.ok = e_.readConditioned(audio, first, count, marks, piece.raw.get(),
+                                          piece.x.get(), piece.failed, piece.error);
             std::lock_guard<std::mutex> lock(e_.pieceMutex_);
             piece.ready = true;
             e_.pieceReady_.notify_all();

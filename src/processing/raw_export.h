@@ -57,8 +57,10 @@ private:
     // the file and stops the meter when the read fails.
     bool read(const AudioSpans& audio, std::uint64_t first, std::size_t count,
               const std::uint32_t* marks, float* out);
-    void readPiece(const AudioSpans& audio, std::uint64_t first, std::size_t count,
-                   const std::uint32_t* marks, Piece& piece) const;
+    // The read and conditioning alone (any thread): false names the file and the error.
+    bool readConditioned(const AudioSpans& audio, std::uint64_t first, std::size_t count,
+                         const std::uint32_t* marks, std::int16_t* raw, float* out,
+                         std::string& failed, int& error) const;
     void readFailed(const std::string& failed, int error);
     void addBlock(const AudioBlock& block);
     // Starts the meter afresh before the run.
