@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t kPrimeSamples = 2 * kWaveSampleRate;
 // Calls of kLanesFromPerLane periods per lane or more run as one stretch per lane (kWarmPeriods
 // of them twice).
-constexpr std::size_t kWarmPeriods = 3;
+constexpr std::size_t kWarmPeriods = RawLevelMeter::kWarmPeriods;
 constexpr std::size_t kLanesFromPerLane = 10;
 // Per period and lane: A energy, C energy, A and C weighted sums of squares.
 constexpr std::size_t kSums = 4;
@@ -157,17 +157,17 @@ const PieceWeights& pieceWeights() {
 
 // L lanes side by side, lane k reading x + from[k], `periods` periods each; r: the state
 // (kStateCount vectors); per period sums[kSums * L] (quantity by quantity, lane by lane).
-// The weighted sums of the lanes after the first start from zero after kWarmPeriods
-// periods. The filters run a piece at a time into a buffer, the sums of squares follow from
-// it (each loop keeps its values in registers); the squares are summed in single precision
-// over a piece, in double precision over a period. The 12194 Hz sections of A (elements
-// 0 .. L - 1) and C (L .. 2L - 1) share one vector: single precision suffices for poles this
-// far from z = 1 (0.2).
+// The weighted sums of the lanes after the first (of every lane with `warmFirst`) start from
+// zero after kWarmPeriods periods. The filters run a piece at a time into a buffer, the sums of
+// squares follow from it (each loop keeps its values in registers); the squares are summed in
+// single precision over a piece, in double precision over a period. The 12194 Hz sections of A
+// (elements 0 .. L - 1) and C (L .. 2L - 1) share one vector: single precision suffices for poles
+// this far from z = 1 (0.2).
 template <std::size_t L>
 [[gnu::always_inline]] inline void lanes(const Weighting& w, const PieceWeights& pw,
                                          typename LaneTypes<L>::D* r, const float* x,
                                          const std::size_t* from, std::size_t periods,
-                                         double* sums) {
+                                         bool warmFirst, double* sums) {
     using D = typename LaneTypes<L>::D;
     using F = typename LaneTypes<L>::F;
     using AC = typename LaneTypes<L>::AC;
@@ -205,7 +205,7 @@ template <std::size_t L>
     AC out[kPiece];  // outputs of the 12194 Hz sections
     D weightedA{}, weightedC{};
     D firstLaneOnly{};
-    firstLaneOnly[0] = 1.0;
+    firstLaneOnly[0] = warmFirst ? 0.0 : 1.0;
     for (std::size_t p = 0; p < periods; ++p) {
         if (p == kWarmPeriods) {
             weightedA *= firstLaneOnly;
@@ -347,8 +347,8 @@ using D4 = LaneTypes<4>::D;
 using D8 = LaneTypes<8>::D;
 
 void lanesGeneric(const Weighting& w, const PieceWeights& pw, D4* r, const float* x,
-                  const std::size_t* from, std::size_t periods, double* sums) {
-    lanes<4>(w, pw, r, x, from, periods, sums);
+                  const std::size_t* from, std::size_t periods, bool warmFirst, double* sums) {
+    lanes<4>(w, pw, r, x, from, periods, warmFirst, sums);
 }
 
 #if defined(__x86_64__)
@@ -360,8 +360,9 @@ void lanesGeneric(const Weighting& w, const PieceWeights& pw, D4* r, const float
 #define ORV_LANES_TARGET __attribute__((target("avx2,fma"), optimize("fp-contract=fast")))
 #endif
 ORV_LANES_TARGET void lanesAvx2(const Weighting& w, const PieceWeights& pw, D4* r, const float* x,
-                                const std::size_t* from, std::size_t periods, double* sums) {
-    lanes<4>(w, pw, r, x, from, periods, sums);
+                                const std::size_t* from, std::size_t periods, bool warmFirst,
+                                double* sums) {
+    lanes<4>(w, pw, r, x, from, periods, warmFirst, sums);
 }
 #undef ORV_LANES_TARGET
 // With AVX-512 eight lanes, one vector as wide as two of AVX2, and 32 registers: the whole
@@ -373,8 +374,9 @@ ORV_LANES_TARGET void lanesAvx2(const Weighting& w, const PieceWeights& pw, D4* 
     __attribute__((target("avx512f,avx512vl,avx512dq,avx2,fma"), optimize("fp-contract=fast")))
 #endif
 ORV_LANES_TARGET void lanesAvx512(const Weighting& w, const PieceWeights& pw, D8* r, const float* x,
-                                  const std::size_t* from, std::size_t periods, double* sums) {
-    lanes<8>(w, pw, r, x, from, periods, sums);
+                                  const std::size_t* from, std::size_t periods, bool warmFirst,
+                                  double* sums) {
+    lanes<8>(w, pw, r, x, from, periods, warmFirst, sums);
 }
 #undef ORV_LANES_TARGET
 #endif
@@ -389,23 +391,23 @@ bool eightLanes() {
 }
 
 void runLanes(const Weighting& w, D4* r, const float* x, const std::size_t* from,
-              std::size_t periods, double* sums) {
+              std::size_t periods, bool warmFirst, double* sums) {
     const PieceWeights& pw = pieceWeights();
 #if defined(__x86_64__)
     if (SlmLibrary::avx2Kernels() != nullptr) {
-        lanesAvx2(w, pw, r, x, from, periods, sums);
+        lanesAvx2(w, pw, r, x, from, periods, warmFirst, sums);
         return;
     }
 #endif
-    lanesGeneric(w, pw, r, x, from, periods, sums);
+    lanesGeneric(w, pw, r, x, from, periods, warmFirst, sums);
 }
 
 void runLanes(const Weighting& w, D8* r, const float* x, const std::size_t* from,
-              std::size_t periods, double* sums) {
+              std::size_t periods, bool warmFirst, double* sums) {
 #if defined(__x86_64__)
-    lanesAvx512(w, pieceWeights(), r, x, from, periods, sums);
+    lanesAvx512(w, pieceWeights(), r, x, from, periods, warmFirst, sums);
 #else
-    (void)w, (void)r, (void)x, (void)from, (void)periods, (void)sums;
+    (void)w, (void)r, (void)x, (void)from, (void)periods, (void)warmFirst, (void)sums;
 #endif
 }
 
@@ -449,63 +451,87 @@ void RawLevelMeter::startAsIfRunning(const float* x, std::size_t n) {
         tA += w.alpha * (a[i] - tA);
         tC += w.alpha * (c[i] - tC);
     }
-    timeA_ = tA;
-    timeC_ = tC;
+    time_ = {tA, tC};
 }
 
 void RawLevelMeter::process(const float* x, std::size_t periods,
                             std::vector<RawPeriodPowers>& out) {
+    periodSums_.clear();
+    meter(x, periods, false, periodSums_);
+    join(periodSums_.data(), periodSums_.size(), out);
+}
+
+void RawLevelMeter::meter(const float* x, std::size_t periods, bool fromRest,
+                          std::vector<RawPeriodSums>& out) {
     if (periods == 0) return;
-    const std::size_t done =
-        eight_ ? processLanes<8>(x, periods, out) : processLanes<4>(x, periods, out);
-    process(x + done * kPeriodSamples, periods - done, out);
+    const std::size_t done = eight_ ? meterLanes<8>(x, periods, fromRest, out)
+                                    : meterLanes<4>(x, periods, fromRest, out);
+    meter(x + done * kPeriodSamples, periods - done, false, out);
+}
+
+void RawLevelMeter::join(const RawPeriodSums* sums, std::size_t n,
+                         std::vector<RawPeriodPowers>& out) {
+    // The weighted sums of a stretch began from zero at its first period; the time weighting
+    // carries the level before it, decaying over each period.
+    const Weighting& w = weighting();
+    RawTimeWeighting carry = time_;
+    for (std::size_t p = 0; p < n; ++p) {
+        const RawPeriodSums& s = sums[p];
+        if (s.startsStretch) carry = time_;
+        carry.a *= w.keepPeriod;
+        carry.c *= w.keepPeriod;
+        time_.a = w.alpha * s.weightedA + carry.a;
+        time_.c = w.alpha * s.weightedC + carry.c;
+        RawPeriodPowers powers;
+        powers.energyA = s.energyA * w.gainA2;
+        powers.energyC = s.energyC * w.gainC2;
+        powers.endA = static_cast<float>(time_.a * w.gainA2);
+        powers.endC = static_cast<float>(time_.c * w.gainC2);
+        out.push_back(powers);
+    }
 }
 
 template <std::size_t L>
-std::size_t RawLevelMeter::processLanes(const float* x, std::size_t periods,
-                                        std::vector<RawPeriodPowers>& out) {
+std::size_t RawLevelMeter::meterLanes(const float* x, std::size_t periods, bool fromRest,
+                                      std::vector<RawPeriodSums>& out) {
     using D = typename LaneTypes<L>::D;
     const Weighting& w = weighting();
-    // Many periods: lane 0 meters periods [0, span), lane k > 0 [k each + kWarmPeriods,
-    // (k + 1) each + kWarmPeriods) after its warm-up from k each; the few periods left over
-    // follow in one lane. Few periods: one lane (the others run along on the same samples,
-    // unread), still several times as fast as a loop over single values.
+    // From rest the lanes read from kWarmPeriods before x, every lane warming up; else lane 0
+    // runs on without a warm-up. Many periods: lane k warms up over periods [k each, k each +
+    // kWarmPeriods) and meters the `each` periods after them (lane 0 running on, each +
+    // kWarmPeriods); the few periods left over follow in one lane. Few periods: one lane (the
+    // others run along on the same samples, unread), still several times as fast as a loop
+    // over single values.
+    const std::size_t warm0 = fromRest ? kWarmPeriods : 0;
+    const float* base = x - warm0 * kPeriodSamples;
     const bool split = periods >= kLanesFromPerLane * L;
     const std::size_t lanesRead = split ? L : 1;
-    const std::size_t each = split ? (periods - kWarmPeriods) / L : 0;
-    const std::size_t span = split ? each + kWarmPeriods : periods;
+    const std::size_t each = split ? (periods + warm0 - kWarmPeriods) / L : 0;
+    const std::size_t span = split ? each + kWarmPeriods : periods + warm0;
     std::size_t from[L];
     for (std::size_t l = 0; l < L; ++l) from[l] = l * each * kPeriodSamples;
     D r[kStateCount] = {};
-    for (std::size_t k = 0; k < kStateCount; ++k) r[k][0] = state_[k];
+    if (!fromRest) {
+        for (std::size_t k = 0; k < kStateCount; ++k) r[k][0] = state_[k];
+    }
     sums_.resize(span * kSums * L);
-    runLanes(w, r, x, from, span, sums_.data());
+    runLanes(w, r, base, from, span, fromRest, sums_.data());
     for (std::size_t k = 0; k < kStateCount; ++k) state_[k] = r[k][lanesRead - 1];
 
-    // Each lane's weighted sums began from zero at its first period; the time weighting
-    // carries the level before it, decaying over each period.
     for (std::size_t l = 0; l < lanesRead; ++l) {
-        const std::size_t first = l == 0 ? 0 : kWarmPeriods;
-        double carryA = timeA_, carryC = timeC_;
+        const std::size_t first = l == 0 ? warm0 : kWarmPeriods;
         for (std::size_t p = first; p < span; ++p) {
             const double* sum = sums_.data() + p * kSums * L;
-            carryA *= w.keepPeriod;
-            carryC *= w.keepPeriod;
-            const double tA = w.alpha * sum[2 * L + l] + carryA;
-            const double tC = w.alpha * sum[3 * L + l] + carryC;
-            RawPeriodPowers powers;
-            powers.energyA = sum[l] * w.gainA2;
-            powers.energyC = sum[L + l] * w.gainC2;
-            powers.endA = static_cast<float>(tA * w.gainA2);
-            powers.endC = static_cast<float>(tC * w.gainC2);
-            out.push_back(powers);
-            if (p + 1 == span) {
-                timeA_ = tA;
-                timeC_ = tC;
-            }
+            RawPeriodSums s;
+            s.energyA = sum[l];
+            s.energyC = sum[L + l];
+            s.weightedA = sum[2 * L + l];
+            s.weightedC = sum[3 * L + l];
+            s.startsStretch = p == first;
+            out.push_back(s);
         }
     }
-    return split ? L * each + kWarmPeriods : periods;
+    return split ? L * each + kWarmPeriods - warm0 : periods;
 }
 
 }  // namespace orv

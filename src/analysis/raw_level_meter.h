@@ -30,6 +30,22 @@ struct RawPeriodLevels {
 };
 RawPeriodLevels rawPeriodLevels(const RawPeriodPowers& p);
 
+// One period as the vector lanes meter it, before the time weighting is run on over it (in
+// the squared units of the weighting sections, before their gains).
+struct RawPeriodSums {
+    double energyA = 0.0;  // sum of the period's squared A-weighted samples
+    double energyC = 0.0;
+    double weightedA = 0.0;  // the squares weighted as by the time weighting, summed from
+    double weightedC = 0.0;  // the start of the stretch of periods this one belongs to
+    bool startsStretch = false;
+};
+
+// The F-time-weighted mean squares before their gains: what the time weighting carries on.
+struct RawTimeWeighting {
+    double a = 0.0;
+    double c = 0.0;
+};
+
 // A meter with its own state: each call runs on from where the last one ended, so
 // consecutive calls meter one continuous stretch of audio.
 //
@@ -60,20 +76,33 @@ public:
     // Meters `periods` whole periods of samples and appends one entry per period to `out`.
     void process(const float* x, std::size_t periods, std::vector<RawPeriodPowers>& out);
 
+    // The two halves of process, so that stretches of one recording can be metered apart (on
+    // other threads, each with a meter of its own) and joined in order: the weighting
+    // sections over `periods` whole periods into sums, one entry per period appended to
+    // `out`. `fromRest`: the sections start from rest on the kWarmPeriods periods before `x`
+    // (which must be there) instead of running on; by the first period metered they have
+    // forgotten that start (below 1e-12 of the level).
+    void meter(const float* x, std::size_t periods, bool fromRest, std::vector<RawPeriodSums>& out);
+    // The time weighting run on over `n` periods of sums, from where it is; one entry per
+    // period appended to `out`.
+    void join(const RawPeriodSums* sums, std::size_t n, std::vector<RawPeriodPowers>& out);
+    RawTimeWeighting timeWeighting() const { return time_; }
+    void setTimeWeighting(RawTimeWeighting t) { time_ = t; }
+
     static constexpr std::size_t kStateSize = 11;
+    static constexpr std::size_t kWarmPeriods = 3;
 
 private:
-    // One call of the sections on L vector lanes; returns the periods done.
+    // One call of the sections on L vector lanes; returns the periods metered.
     template <std::size_t L>
-    std::size_t processLanes(const float* x, std::size_t periods,
-                             std::vector<RawPeriodPowers>& out);
+    std::size_t meterLanes(const float* x, std::size_t periods, bool fromRest,
+                           std::vector<RawPeriodSums>& out);
 
     bool eight_ = false;                      // runs eight lanes
     std::array<double, kStateSize> state_{};  // of the weighting sections
-    // The F-time-weighted mean squares before their gains.
-    double timeA_ = 0.0;
-    double timeC_ = 0.0;
+    RawTimeWeighting time_;
     std::vector<double> sums_;  // per period and lane: A energy, C energy, A and C weighted
+    std::vector<RawPeriodSums> periodSums_;
 };
 
 }  // namespace orv

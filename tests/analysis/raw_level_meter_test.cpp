@@ -55,24 +55,40 @@ const Reference kReference[] = {
 };
 
 // Primed from the first seconds, then metered in calls of many periods (run side by side
-// in lanes), of a few periods and of one: every level within 0.005 dB of the reference, on
+// in lanes), of a few periods and of one, or (apart) in stretches each metered from rest by a
+// meter of its own and joined up in order: every level within 0.005 dB of the reference, on
 // the widest lanes this processor has and on four.
 TEST(RawLevelMeter, LevelsOfTheSampleBySampleMeterWhateverTheCalls) {
     const std::vector<float> x = testSignal();
     const std::size_t periods = x.size() / orv::kPeriodSamples;
-    const std::vector<std::vector<std::size_t>> cuts = {
-        {periods}, {100, 7, 93}, {41, 40, 3, 116}, std::vector<std::size_t>(periods, 1)};
+    struct Cut {
+        std::vector<std::size_t> calls;
+        bool apart;
+    };
+    const std::vector<Cut> cuts = {
+        {{periods}, false},         {{100, 7, 93}, false},
+        {{41, 40, 3, 116}, false},  {std::vector<std::size_t>(periods, 1), false},
+        {{5, 100, 3, 1, 91}, true}, {{30, 81, 89}, true}};
     for (const auto lanes : {orv::RawLevelMeter::Lanes::Widest, orv::RawLevelMeter::Lanes::Four})
-        for (const std::vector<std::size_t>& cut : cuts) {
+        for (const Cut& cut : cuts) {
             SCOPED_TRACE(testing::Message()
-                         << cut.size() << " calls, the first of " << cut[0]
+                         << cut.calls.size() << " calls, the first of " << cut.calls[0]
+                         << (cut.apart ? ", apart" : "")
                          << (lanes == orv::RawLevelMeter::Lanes::Four ? ", four lanes" : ""));
             orv::RawLevelMeter meter(lanes);
             meter.startAsIfRunning(x.data(), x.size());
             std::vector<orv::RawPeriodPowers> powers;
             std::size_t done = 0;
-            for (const std::size_t n : cut) {
-                meter.process(x.data() + done * orv::kPeriodSamples, n, powers);
+            for (const std::size_t n : cut.calls) {
+                const float* at = x.data() + done * orv::kPeriodSamples;
+                if (cut.apart && done != 0) {
+                    orv::RawLevelMeter part(lanes);
+                    std::vector<orv::RawPeriodSums> sums;
+                    part.meter(at, n, true, sums);
+                    meter.join(sums.data(), sums.size(), powers);
+                } else {
+                    meter.process(at, n, powers);
+                }
                 done += n;
             }
             ASSERT_EQ(powers.size(), periods);
