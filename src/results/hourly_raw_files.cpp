@@ -1,10 +1,66 @@
 #include "results/hourly_raw_files.h"
 
+#include <cmath>
+#include <cstdio>
+
 #include "results/result_file.h"
 #include "results/result_naming.h"
 #include "results/text_buffer.h"
 
 namespace orv {
+namespace {
+
+char* appendUnsigned(char* p, std::uint64_t v) {
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (n > 0) *p++ = digits[--n];
+    return p;
+}
+
+// A level as printf's "%.1f" gives it, a negative zero as "0.0" (as TextBuffer writes it).
+// A float times 10 is exact in double precision, so rounding that to the nearest integer (ties
+// to even) rounds the value's exact decimal expansion as printf does. `p` has room for 48
+// characters.
+char* appendTenths(char* p, float level) {
+    const double tenths = std::nearbyint(static_cast<double>(level) * 10.0);
+    if (!(std::fabs(tenths) < 1e15)) {  // not finite, or too large for the integer path
+        const int n = std::snprintf(p, 48, "%.1f", static_cast<double>(level));
+        return n > 0 && n < 48 ? p + n : p;
+    }
+    const auto t = static_cast<std::uint64_t>(std::fabs(tenths));
+    if (t != 0 && level < 0.0F) *p++ = '-';
+    p = appendUnsigned(p, t / 10);
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + t % 10);
+    return p;
+}
+
+}  // namespace
+
+void HourlyRawFiles::appendRecordLine(std::string& out, const RawLevelRecord& r) {
+    char line[512];
+    char* p = line;
+    p = appendUnsigned(p, r.time.minute);
+    *p++ = ':';
+    p = appendUnsigned(p, r.time.second);
+    *p++ = '.';
+    p = appendUnsigned(p, r.time.milliseconds / 100U);
+    for (const float level : {r.splA, r.splC, r.leqA, r.leqC}) {
+        *p++ = ',';
+        p = appendTenths(p, level);
+    }
+    *p++ = ',';
+    p = appendUnsigned(p, r.condition);
+    *p++ = ',';
+    p = appendTenths(p, r.battery);
+    *p++ = '\r';
+    *p++ = '\n';
+    out.append(line, p);
+}
 
 std::string HourlyRawFiles::fileName(const DataFileHeader& h) {
     TextBuffer b;
@@ -20,13 +76,10 @@ std::string HourlyRawFiles::fileText(const DataFileHeader& h,
         "Temperature,,%5.1f\r\nTime,SPL-A,SPL-C,LEQ-A,LEQ-C,Signal Condition,Battery\r\n",
         h.sessionTitle.c_str(), h.serialNumber.c_str(), h.day, h.month, h.year, h.hour,
         static_cast<double>(h.temperature));
-    for (const RawLevelRecord& r : records) {
-        b.append("%u:%u.%u,%.1f,%.1f,%.1f,%.1f,%u,%.1f\r\n", r.time.minute, r.time.second,
-                 r.time.milliseconds / 100U, static_cast<double>(r.splA),
-                 static_cast<double>(r.splC), static_cast<double>(r.leqA),
-                 static_cast<double>(r.leqC), r.condition, static_cast<double>(r.battery));
-    }
-    return b.str();
+    std::string text = b.str();
+    text.reserve(text.size() + records.size() * 40);
+    for (const RawLevelRecord& r : records) appendRecordLine(text, r);
+    return text;
 }
 
 bool HourlyRawFiles::write(const DataFileHeader& header,

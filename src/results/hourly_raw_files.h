@@ -37,6 +37,9 @@ public:
     static std::string fileName(const DataFileHeader& header);  // YYYYMMDD_HH.csv
     static std::string fileText(const DataFileHeader& header,
                                 const std::vector<RawLevelRecord>& records);
+    // Appends "m:s.t,SPL-A,SPL-C,LEQ-A,LEQ-C,condition,battery\r\n", the levels to 0.1 as
+    // printf's "%.1f" gives them (a negative zero as 0.0).
+    static void appendRecordLine(std::string& out, const RawLevelRecord& record);
 
 private:
     std::string directory_;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <sstream>
 #include <thread>
 
@@ -101,6 +103,53 @@ TEST(ResultNumbers, NoNegativeZero) {
                                     orv::GeneralResultsWriter::formatRow(general),
                                     orv::HourlyRawFiles::fileText(header, raw)}) {
         EXPECT_EQ(text.find("-0"), std::string::npos) << text;
+    }
+}
+
+// Raw level lines are formatted without printf: the same text as TextBuffer's "%.1f" for
+// levels around every decimal tie and random values over the whole range of levels,
+// negative ones, huge ones and those that are not numbers.
+TEST(ResultNumbers, RawLevelLinesAsPrintfWritesThem) {
+    std::vector<float> values = {0.0F,
+                                 -0.0F,
+                                 0.05F,
+                                 -0.05F,
+                                 0.25F,
+                                 0.35F,
+                                 -0.25F,
+                                 999.95F,
+                                 1e9F,
+                                 -3e12F,
+                                 3.4e38F,
+                                 std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN()};
+    for (int tie = -2000; tie <= 2000; ++tie) {
+        const float v = static_cast<float>(tie) / 10.0F + 0.05F;
+        values.insert(values.end(), {v, std::nextafter(v, 1e9F), std::nextafter(v, -1e9F)});
+    }
+    std::uint32_t seed = 1;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1664525U + 1013904223U;
+        values.push_back(static_cast<float>(seed >> 8) / 16777216.0F * 400.0F - 200.0F);
+    }
+    orv::RawLevelRecord r;
+    r.time = {2021, 1, 0, 2, 12, 59, 7, 900};
+    r.condition = 3;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        r.splA = values[i];
+        r.splC = values[(i + 1) % values.size()];
+        r.leqA = -values[i];
+        r.leqC = values[(i + 7) % values.size()];
+        r.battery = values[(i + 3) % values.size()];
+        orv::TextBuffer printed;
+        printed.append("%u:%u.%u,%.1f,%.1f,%.1f,%.1f,%u,%.1f\r\n", r.time.minute, r.time.second,
+                       r.time.milliseconds / 100U, static_cast<double>(r.splA),
+                       static_cast<double>(r.splC), static_cast<double>(r.leqA),
+                       static_cast<double>(r.leqC), r.condition, static_cast<double>(r.battery));
+        std::string line;
+        orv::HourlyRawFiles::appendRecordLine(line, r);
+        ASSERT_EQ(line, printed.str()) << "value " << i;
     }
 }
 
