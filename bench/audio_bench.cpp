@@ -109,7 +109,15 @@ double gateReadDispatch(const std::string& sessionDir, bool rawExport) {
                 if (!b.audio.read(at, n, piece.data())) std::abort();
             }
         };
-        orv::SessionAudio audio(session, pool, rawExport ? nullptr : readOnly,
+        orv::AudioDispatcher::Analysis raw = [&stage](const orv::AudioBlock& b, std::size_t k) {
+            stage.meterPiece(b, k);
+        };
+        if (rawExport) {
+            options.dispatch.pieces = [&stage](const orv::AudioBlock& b) {
+                return stage.pieceCount(b);
+            };
+        }
+        orv::SessionAudio audio(session, pool, rawExport ? raw : readOnly,
                                 rawExport ? &stage : nullptr, options, console);
         for (const orv::LevelRecord& r : records.records) {
             audio.step(r, header, r.tenth == 0 && r.second == 0 && r.minute % 15 == 0);

@@ -9,13 +9,14 @@
 namespace orv {
 namespace {
 
-// The meter runs a call of 40 periods or more as four stretches side by side; 20 s pieces
-// keep that cheap (each stretch warms up over 3 periods) while their buffers stay small.
-constexpr std::size_t kPiecePeriods = 200;  // twenty seconds
+// Pieces of 20 s: long enough for the meter's vector lanes (each of them warms up over 0.3 s),
+// short enough for small buffers.
+constexpr std::size_t kPiecePeriods = 200;
 // A meter that starts afresh runs over at most 3 s of the audio before, and primes with the
 // mirror image of what is missing of 2 s.
 constexpr std::uint64_t kRestartPeriods = 30;
 constexpr std::uint64_t kPrimeSamples = 2 * kWaveSampleRate;
+constexpr std::uint64_t kWarmSamples = RawLevelMeter::kWarmPeriods * kPeriodSamples;
 
 bool sameHour(const platform::SystemTime& a, const DataFileHeader& h) {
     return a.year == h.year && a.month == h.month && a.day == h.day && a.hour == h.hour;
@@ -23,171 +24,228 @@ bool sameHour(const platform::SystemTime& a, const DataFileHeader& h) {
 
 }  // namespace
 
+// A piece of a run of a block, and the audio just before it.
+struct RawLevelExport::Piece {
+    const AudioRun* run = nullptr;
+    std::size_t first = 0;  // period of the block
+    std::size_t count = 0;
+    // The audio before the piece, of the same recording without a gap: the run's pre-roll
+    // for its first piece, else the block's audio; its marks from the start of `lead`.
+    const AudioSpans* lead = nullptr;
+    const std::uint32_t* leadMarks = nullptr;
+    std::uint64_t leadEnd = 0;      // the sample of `lead` where the piece starts
+    std::uint64_t leadSamples = 0;  // of the same recording, before the piece
+};
+
 RawLevelExport::RawLevelExport(float calibrationGain, float rangeMultiplier, HourlyRawFiles& files,
                                RunResults& run)
     : gain_(calibrationGain), range_(rangeMultiplier), files_(files), run_(run) {}
 
-void RawLevelExport::readFailed(const std::string& failed, int error) {
-    run_.out.print("ERR: Unable to read %s : %s\r\n", failed.c_str(),
-                   error != 0 ? platform::errorText(error).c_str() : "unexpected end of file");
-    run_.markLost();
-    started_ = false;  // the audio after the gap starts afresh
+std::size_t RawLevelExport::pieceCount(const AudioBlock& block) const {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < block.runs.size(); ++i) {
+        const std::size_t end =
+            i + 1 < block.runs.size() ? block.runs[i + 1].firstPeriod : block.periodCount();
+        const std::size_t first = block.runs[i].firstPeriod;
+        if (end > first) n += (end - first + kPiecePeriods - 1) / kPiecePeriods;
+    }
+    return n;
 }
 
-bool RawLevelExport::readConditioned(const AudioSpans& audio, std::uint64_t first,
-                                     std::size_t count, const std::uint32_t* marks,
-                                     std::int16_t* raw, float* out, std::string& failed,
-                                     int& error) const {
-    if (!audio.read(first, count, raw, &failed, &error)) return false;
-    SlmLibrary::Slm::preCondition(raw, out, marks, count, range_, gain_);
-    return true;
-}
-
-bool RawLevelExport::read(const AudioSpans& audio, std::uint64_t first, std::size_t count,
-                          const std::uint32_t* marks, float* out) {
-    raw_.resize(std::max(raw_.size(), count));
-    std::string failed;
-    int error = 0;
-    if (!readConditioned(audio, first, count, marks, raw_.data(), out, failed, error)) {
-        readFailed(failed, error);
-        return false;
-    }
-    return true;
-}
-
-// The pieces of one run, each read while the one before it is metered, in two buffers that
-// take turns. Waits for the read in progress before it goes, so no read outlives the block.
-class RawLevelExport::ReadAhead {
-public:
-    explicit ReadAhead(RawLevelExport& e) : e_(e) {}
-    ReadAhead(const ReadAhead&) = delete;
-    ReadAhead& operator=(const ReadAhead&) = delete;
-    ~ReadAhead() {
-        std::unique_lock<std::mutex> lock(e_.pieceMutex_);
-        e_.pieceReady_.wait(lock, [this] { return e_.pieces_[0].ready && e_.pieces_[1].ready; });
-    }
-
-    // Starts reading the next piece (bad_alloc: on the calling thread, before anything starts).
-    // The piece's buffers are allocated once, uninitialised, and first written by the read.
-    void start(const AudioSpans& audio, std::uint64_t first, std::size_t count,
-               const std::uint32_t* marks) {
-        Piece& piece = e_.pieces_[started_++ % 2];
-        if (piece.capacity < count) {
-            piece.raw.reset();
-            piece.x.reset();
-            piece.capacity = 0;
-            piece.raw.reset(new std::int16_t[count]);
-            piece.x.reset(new float[count]);
-            piece.capacity = count;
-        }
-        {
-            std::lock_guard<std::mutex> lock(e_.pieceMutex_);
-            piece.ready = false;
-        }
-        auto work = [this, &audio, first, count, marks, &piece] {
-            piece.failed.clear();
-            piece.error = 0;
-            piece.ok = e_.readConditioned(audio, first, count, marks, piece.raw.get(),
-                                          piece.x.get(), piece.failed, piece.error);
-            std::lock_guard<std::mutex> lock(e_.pieceMutex_);
-            piece.ready = true;
-            e_.pieceReady_.notify_all();
-        };
-        if (e_.reader_ == nullptr || !e_.reader_->submit(work)) work();
-    }
-    // The oldest piece started, once it is read.
-    Piece& next() {
-        Piece& piece = e_.pieces_[taken_++ % 2];
-        std::unique_lock<std::mutex> lock(e_.pieceMutex_);
-        e_.pieceReady_.wait(lock, [&piece] { return piece.ready; });
-        return piece;
-    }
-
-private:
-    RawLevelExport& e_;
-    std::size_t started_ = 0;
-    std::size_t taken_ = 0;
-};
-
-bool RawLevelExport::restart(const AudioBlock& block, const AudioRun& run) {
-    // The meter starts on the audio just before the run (whose records may be missing), so the
-    // run reads as part of the continuous audio; what is left of the first seconds is primed
-    // by their mirror image.
-    const std::uint64_t preRoll =
-        std::min<std::uint64_t>(run.preRoll.samples(), kRestartPeriods * kPeriodSamples);
-    const std::size_t skipPeriods =
-        static_cast<std::size_t>((run.preRoll.samples() - preRoll) / kPeriodSamples);
-    const std::uint64_t runSamples =
-        (block.periodCount() - run.firstPeriod) * std::uint64_t{kPeriodSamples};
-    const auto own = static_cast<std::size_t>(std::min<std::uint64_t>(
-        runSamples, preRoll >= kPrimeSamples ? 0 : kPrimeSamples - preRoll));
-    const auto n = static_cast<std::size_t>(preRoll) + own;
-    x_.resize(std::max(x_.size(), n));
-    if (preRoll > 0 &&
-        !read(run.preRoll, run.preRoll.samples() - preRoll, static_cast<std::size_t>(preRoll),
-              run.preRollMarks.data() + skipPeriods, x_.data())) {
-        return false;
-    }
-    if (own > 0 && !read(block.audio, run.firstPeriod * std::uint64_t{kPeriodSamples}, own,
-                         block.marks.data() + run.firstPeriod, x_.data() + preRoll)) {
-        return false;
-    }
-    meter_.startAsIfRunning(x_.data(), n);
-    powers_.clear();
-    meter_.process(x_.data(), static_cast<std::size_t>(preRoll / kPeriodSamples), powers_);
-    started_ = true;
-    return true;
-}
-
-void RawLevelExport::add(const AudioBlock& block) {
-    try {
-        addBlock(block);
-    } catch (const std::bad_alloc&) {
-        run_.out.print("ERR: Audio block ending %s not analysed - its results are lost\r\n",
-                       block.endText().c_str());
-        run_.markLost();
-        started_ = false;  // the audio after the block starts afresh
-    }
-}
-
-void RawLevelExport::addBlock(const AudioBlock& block) {
+RawLevelExport::Piece RawLevelExport::locate(const AudioBlock& block, std::size_t piece) const {
     for (std::size_t i = 0; i < block.runs.size(); ++i) {
         const AudioRun& run = block.runs[i];
         const std::size_t end =
             i + 1 < block.runs.size() ? block.runs[i + 1].firstPeriod : block.periodCount();
-        if ((!started_ || !run.continuesAudio) && !restart(block, run)) return;
-        ReadAhead ahead(*this);
-        auto startPiece = [&](std::size_t first) {
-            const std::size_t count = std::min(kPiecePeriods, end - first);
-            ahead.start(block.audio, first * std::uint64_t{kPeriodSamples}, count * kPeriodSamples,
-                        block.marks.data() + first);
-        };
-        if (run.firstPeriod < end) startPiece(run.firstPeriod);
-        for (std::size_t first = run.firstPeriod; first < end; first += kPiecePeriods) {
-            const std::size_t count = std::min(kPiecePeriods, end - first);
-            const Piece& piece = ahead.next();
-            if (!piece.ok) {
-                readFailed(piece.failed, piece.error);
-                return;
-            }
-            if (first + kPiecePeriods < end) startPiece(first + kPiecePeriods);
-            powers_.clear();
-            meter_.process(piece.x.get(), count, powers_);
-            for (std::size_t k = 0; k < count; ++k) {
-                const BlockPeriod& p = block.periods[first + k];
-                const RawPeriodLevels levels = rawPeriodLevels(powers_[k]);
-                RawLevelRecord r;
-                r.time = p.time;
-                r.splA = levels.splA;
-                r.splC = levels.splC;
-                r.leqA = levels.leqA;
-                r.leqC = levels.leqC;
-                r.condition = p.status != 0 ? 3U : block.marks[first + k];
-                r.battery = p.battery;
-                addRecord(r, block.headers[p.header]);
-            }
+        const std::size_t n =
+            end > run.firstPeriod ? (end - run.firstPeriod + kPiecePeriods - 1) / kPiecePeriods : 0;
+        if (piece >= n) {
+            piece -= n;
+            continue;
+        }
+        Piece p;
+        p.run = &run;
+        p.first = run.firstPeriod + piece * kPiecePeriods;
+        p.count = std::min(kPiecePeriods, end - p.first);
+        if (piece == 0) {
+            p.lead = &run.preRoll;
+            p.leadMarks = run.preRollMarks.data();
+            p.leadEnd = run.preRoll.samples();
+            p.leadSamples = run.preRoll.samples();
+        } else {
+            p.lead = &block.audio;
+            p.leadMarks = block.marks.data();
+            p.leadEnd = p.first * std::uint64_t{kPeriodSamples};
+            p.leadSamples = (p.first - run.firstPeriod) * std::uint64_t{kPeriodSamples};
+        }
+        return p;
+    }
+    return Piece{};
+}
+
+void RawLevelExport::Buffers::reserve(std::size_t samples) {
+    if (xSize >= samples) return;
+    x.reset();
+    xSize = 0;
+    x.reset(new float[samples]);
+    xSize = samples;
+}
+
+std::unique_ptr<RawLevelExport::Buffers> RawLevelExport::takeBuffers() {
+    {
+        std::lock_guard<std::mutex> lock(buffersMutex_);
+        if (!spare_.empty()) {
+            std::unique_ptr<Buffers> b = std::move(spare_.back());
+            spare_.pop_back();
+            return b;
         }
     }
+    return std::make_unique<Buffers>();
+}
+
+void RawLevelExport::giveBuffers(std::unique_ptr<Buffers> buffers) {
+    std::lock_guard<std::mutex> lock(buffersMutex_);
+    try {
+        spare_.push_back(std::move(buffers));
+    } catch (const std::bad_alloc&) {
+        // Freed instead of kept.
+    }
+}
+
+bool RawLevelExport::read(const AudioSpans& audio, std::uint64_t first, std::size_t count,
+                          const std::uint32_t* marks, Buffers& buffers, float* out,
+                          MeteredRawPiece& m) const {
+    if (buffers.rawSize < count) {
+        buffers.raw.reset();
+        buffers.rawSize = 0;
+        buffers.raw.reset(new std::int16_t[count]);
+        buffers.rawSize = count;
+    }
+    if (!audio.read(first, count, buffers.raw.get(), &m.failed, &m.error)) {
+        m.outcome = MeteredRawPiece::Outcome::ReadFailed;
+        return false;
+    }
+    SlmLibrary::Slm::preCondition(buffers.raw.get(), out, marks + first / kPeriodSamples, count,
+                                  range_, gain_);
+    return true;
+}
+
+MeteredRawPiece RawLevelExport::meterPiece(const AudioBlock& block, std::size_t piece) {
+    return meter(block, locate(block, piece), false);
+}
+
+MeteredRawPiece RawLevelExport::meter(const AudioBlock& block, const Piece& piece, bool afresh) {
+    MeteredRawPiece m;
+    if (piece.run == nullptr) return m;
+    try {
+        struct Lease {
+            RawLevelExport& e;
+            std::unique_ptr<Buffers> b;
+            ~Lease() { e.giveBuffers(std::move(b)); }
+        } lease{*this, takeBuffers()};
+        Buffers& b = *lease.b;
+        const std::uint64_t at = piece.first * std::uint64_t{kPeriodSamples};
+        const std::size_t own = piece.count * kPeriodSamples;
+        const std::uint32_t* marks = block.marks.data();
+        afresh = afresh || piece.leadSamples < kWarmSamples ||
+                 (piece.first == piece.run->firstPeriod && !piece.run->continuesAudio);
+        RawLevelMeter meter;
+        m.sums.reserve(piece.count);
+        if (afresh) {
+            // The meter starts on the audio just before the piece (whose records may be
+            // missing), so the piece reads as part of the continuous audio; what is left of the
+            // first seconds is primed by their mirror image.
+            const std::uint64_t before =
+                std::min<std::uint64_t>(piece.leadSamples, kRestartPeriods * kPeriodSamples);
+            const auto prime = static_cast<std::size_t>(
+                std::min<std::uint64_t>(own, before >= kPrimeSamples ? 0 : kPrimeSamples - before));
+            const auto n = static_cast<std::size_t>(before) + prime;
+            b.reserve(std::max(n, own));
+            if (before > 0 &&
+                !read(*piece.lead, piece.leadEnd - before, static_cast<std::size_t>(before),
+                      piece.leadMarks, b, b.x.get(), m)) {
+                return m;
+            }
+            if (prime > 0 && !read(block.audio, at, prime, marks, b, b.x.get() + before, m)) {
+                return m;
+            }
+            meter.startAsIfRunning(b.x.get(), n);
+            std::vector<RawPeriodPowers> ignored;
+            meter.process(b.x.get(), static_cast<std::size_t>(before / kPeriodSamples), ignored);
+            m.afresh = true;
+            m.time = meter.timeWeighting();
+            if (!read(block.audio, at, own, marks, b, b.x.get(), m)) return m;
+            meter.meter(b.x.get(), piece.count, false, m.sums);
+        } else {
+            b.reserve(kWarmSamples + own);
+            if (!read(*piece.lead, piece.leadEnd - kWarmSamples, kWarmSamples, piece.leadMarks, b,
+                      b.x.get(), m) ||
+                !read(block.audio, at, own, marks, b, b.x.get() + kWarmSamples, m)) {
+                return m;
+            }
+            meter.meter(b.x.get() + kWarmSamples, piece.count, true, m.sums);
+        }
+    } catch (const std::bad_alloc&) {
+        m = MeteredRawPiece{};
+        m.outcome = MeteredRawPiece::Outcome::OutOfMemory;
+    }
+    return m;
+}
+
+void RawLevelExport::lost(const AudioBlock& block, const MeteredRawPiece& m) {
+    if (m.outcome == MeteredRawPiece::Outcome::ReadFailed) {
+        run_.out.print(
+            "ERR: Unable to read %s : %s\r\n", m.failed.c_str(),
+            m.error != 0 ? platform::errorText(m.error).c_str() : "unexpected end of file");
+    } else {
+        run_.out.print("ERR: Audio block ending %s not analysed - its results are lost\r\n",
+                       block.endText().c_str());
+    }
+    run_.markLost();
+    started_ = false;  // the audio after the gap starts afresh
+    blockLost_ = true;
+}
+
+void RawLevelExport::addPiece(const AudioBlock& block, std::size_t piece, MeteredRawPiece metered) {
+    if (piece == 0) blockLost_ = false;
+    if (blockLost_) return;
+    try {
+        const Piece p = locate(block, piece);
+        // Metered as going on from the piece before, which was lost: afresh instead.
+        if (metered.outcome == MeteredRawPiece::Outcome::Metered && !metered.afresh && !started_) {
+            metered = meter(block, p, true);
+        }
+        if (metered.outcome != MeteredRawPiece::Outcome::Metered) {
+            lost(block, metered);
+            return;
+        }
+        if (metered.afresh) meter_.setTimeWeighting(metered.time);
+        started_ = true;
+        powers_.clear();
+        meter_.join(metered.sums.data(), metered.sums.size(), powers_);
+        for (std::size_t k = 0; k < powers_.size() && k < p.count; ++k) {
+            const BlockPeriod& period = block.periods[p.first + k];
+            const RawPeriodLevels levels = rawPeriodLevels(powers_[k]);
+            RawLevelRecord r;
+            r.time = period.time;
+            r.splA = levels.splA;
+            r.splC = levels.splC;
+            r.leqA = levels.leqA;
+            r.leqC = levels.leqC;
+            r.condition = period.status != 0 ? 3U : block.marks[p.first + k];
+            r.battery = period.battery;
+            addRecord(r, block.headers[period.header]);
+        }
+    } catch (const std::bad_alloc&) {
+        MeteredRawPiece m;
+        m.outcome = MeteredRawPiece::Outcome::OutOfMemory;
+        lost(block, m);
+    }
+}
+
+void RawLevelExport::add(const AudioBlock& block) {
+    const std::size_t n = pieceCount(block);
+    for (std::size_t k = 0; k < n; ++k) addPiece(block, k, meterPiece(block, k));
 }
 
 void RawLevelExport::addRecord(const RawLevelRecord& record, const DataFileHeader& header) {
@@ -204,26 +262,58 @@ void RawLevelExport::finish() {
 }
 
 void RawLevelStage::onDispatch(std::shared_ptr<const AudioBlock> block) {
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [this] { return waiting_ < kMaxWaiting; });
-        ++waiting_;
+    const std::size_t n = exporter_.pieceCount(*block);
+    if (n == 0) return;
+    Waiting w;
+    w.block = std::move(block);
+    w.pieces.resize(n);
+    std::lock_guard<std::mutex> lock(mutex_);
+    waiting_.push_back(std::move(w));
+}
+
+void RawLevelStage::meterPiece(const AudioBlock& block, std::size_t piece) {
+    MeteredRawPiece metered = exporter_.meterPiece(block, piece);
+    std::unique_lock<std::mutex> lock(mutex_);
+    const auto w = std::find_if(waiting_.begin(), waiting_.end(),
+                                [&block](const Waiting& e) { return e.block.get() == &block; });
+    if (w == waiting_.end() || piece >= w->pieces.size()) return;
+    w->pieces[piece] = std::move(metered);
+    if (recording_) return;  // the thread recording takes it in its turn
+    // Records every piece that is ready, in order; another thread that meters a piece
+    // meanwhile leaves it here.
+    recording_ = true;
+    while (!waiting_.empty() && waiting_.front().pieces[waiting_.front().next]) {
+        Waiting& front = waiting_.front();
+        const std::size_t k = front.next;
+        MeteredRawPiece ready = std::move(*front.pieces[k]);
+        front.pieces[k].reset();
+        const std::shared_ptr<const AudioBlock> b = front.block;
+        lock.unlock();
+        exporter_.addPiece(*b, k, std::move(ready));
+        lock.lock();
+        if (++waiting_.front().next == waiting_.front().pieces.size()) waiting_.pop_front();
     }
-    auto work = [this, block = std::move(block)]() mutable {
-        exporter_.add(*block);
-        block.reset();
-        std::lock_guard<std::mutex> lock(mutex_);
-        --waiting_;
-        // Notified under the lock: a waiter cannot return and destroy the stage while this
-        // item still uses it.
-        done_.notify_all();
-    };
-    if (!thread_.submit(work)) work();
+    recording_ = false;
+    // Notified under the lock: a waiter cannot return and destroy the stage while this
+    // thread still uses it.
+    idle_.notify_all();
 }
 
 void RawLevelStage::finish() {
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return waiting_ == 0; });
+    idle_.wait(lock, [this] { return !recording_; });
+    // Pieces never handed to a worker are metered here, so that nothing is left out.
+    while (!waiting_.empty()) {
+        Waiting& front = waiting_.front();
+        const std::size_t k = front.next;
+        std::optional<MeteredRawPiece> ready = std::move(front.pieces[k]);
+        const std::shared_ptr<const AudioBlock> b = front.block;
+        lock.unlock();
+        if (!ready) ready = exporter_.meterPiece(*b, k);
+        exporter_.addPiece(*b, k, std::move(*ready));
+        lock.lock();
+        if (++waiting_.front().next == waiting_.front().pieces.size()) waiting_.pop_front();
+    }
 }
 
 }  // namespace orv

@@ -5,116 +5,129 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/raw_level_meter.h"
-#include "platform/thread_pool.h"
 #include "processing/audio_dispatcher.h"
 #include "results/hourly_raw_files.h"
 #include "results/run_results.h"
 
 namespace orv {
 
-// One per session, used by one thread at a time, the blocks in the order they were
-// dispatched. The meter runs on while the audio goes on from period to period, across
-// blocks; after a gap in the records or the audio it starts afresh on the audio just before
-// the next period (AudioRun::preRoll), primed.
+// A piece of a block's raw levels metered on its own: the sums of its periods, or why not.
+struct MeteredRawPiece {
+    enum class Outcome { Metered, ReadFailed, OutOfMemory };
+    Outcome outcome = Outcome::Metered;
+    std::string failed;  // the file that could not be read, and the system's error (0: short)
+    int error = 0;
+    // Started afresh (primed from the audio before): the time weighting at its start.
+    bool afresh = false;
+    RawTimeWeighting time;
+    std::vector<RawPeriodSums> sums;
+};
+
+// One per session. A block's raw levels are metered in pieces of 20 s of each run of it (the
+// last shorter), the cut fixed by the block alone; the pieces may be metered on any threads
+// at once, and are recorded in the order of the audio on one thread at a time. A piece
+// whose audio goes on from the audio before it (in the same recording, without a gap)
+// starts its weightings from rest on the 0.3 s before it and joins its time weighting to
+// that of the piece before; so the levels run on from period to period across pieces and
+// blocks as those of one meter would (within 1e-12). After a gap in the records or the audio,
+// and after a read failure, the meter starts afresh on the audio just before the next period
+// (AudioRun::preRoll), primed.
 class RawLevelExport {
 public:
     RawLevelExport(float calibrationGain, float rangeMultiplier, HourlyRawFiles& files,
                    RunResults& run);
 
-    // Conditions, weights and records the block, in pieces of twenty seconds; writes every
-    // hour that a later hour's record completes.
-    // Audio that cannot be read, or a block whose records do not fit in memory, is named and
-    // its records count as lost.
+    // The pieces of the block, one for every 20 s of each of its runs.
+    std::size_t pieceCount(const AudioBlock& block) const;
+    // Reads, conditions and meters piece `piece` of the block. Any thread, several at once.
+    MeteredRawPiece meterPiece(const AudioBlock& block, std::size_t piece);
+    // Records a metered piece; the pieces of the session's blocks come one at a time, in the
+    // order of the blocks and of their pieces. Writes every hour that a later hour's record
+    // completes. A piece whose audio could not be read, or did not fit in memory, is named;
+    // its records and those of the rest of its block count as lost.
+    void addPiece(const AudioBlock& block, std::size_t piece, MeteredRawPiece metered);
+    // Meters and records every piece of the block in turn, on this thread.
     void add(const AudioBlock& block);
     // End of the session: writes the hour in progress.
     void finish();
 
-    // Reads and conditions the next piece on `reader` (one thread) while the meter works on
-    // the current one; null (the default): everything on the calling thread.
-    void readAheadOn(platform::ThreadPool* reader) { reader_ = reader; }
-
 private:
-    // A piece of audio read and conditioned, or the file and error that stopped the read.
-    // The buffers are left uninitialised: the reader's thread is the first to touch them.
-    struct Piece {
+    struct Piece;
+    // Left uninitialised: the reads are the first to write them.
+    struct Buffers {
         std::unique_ptr<std::int16_t[]> raw;
         std::unique_ptr<float[]> x;
-        std::size_t capacity = 0;  // samples
-        bool ok = false;
-        std::string failed;
-        int error = 0;
-        bool ready = true;  // no read in progress
+        std::size_t rawSize = 0;
+        std::size_t xSize = 0;
+        void reserve(std::size_t samples);
     };
-    class ReadAhead;
 
-    // Reads `count` samples of `audio` from `first` on and conditions them into `out`; names
-    // the file and stops the meter when the read fails.
+    Piece locate(const AudioBlock& block, std::size_t piece) const;
+    MeteredRawPiece meter(const AudioBlock& block, const Piece& piece, bool afresh);
+    // Reads `count` samples of `audio` from `first` on and conditions them into `out`; false
+    // names the file and the error in `m`.
     bool read(const AudioSpans& audio, std::uint64_t first, std::size_t count,
-              const std::uint32_t* marks, float* out);
-    // The read and conditioning alone (any thread): false names the file and the error.
-    bool readConditioned(const AudioSpans& audio, std::uint64_t first, std::size_t count,
-                         const std::uint32_t* marks, std::int16_t* raw, float* out,
-                         std::string& failed, int& error) const;
-    void readFailed(const std::string& failed, int error);
-    void addBlock(const AudioBlock& block);
-    // Starts the meter afresh before the run.
-    bool restart(const AudioBlock& block, const AudioRun& run);
+              const std::uint32_t* marks, Buffers& buffers, float* out, MeteredRawPiece& m) const;
+    void lost(const AudioBlock& block, const MeteredRawPiece& m);
     void addRecord(const RawLevelRecord& record, const DataFileHeader& header);
+
+    std::unique_ptr<Buffers> takeBuffers();
+    void giveBuffers(std::unique_ptr<Buffers> buffers);
 
     float gain_;
     float range_;
     HourlyRawFiles& files_;
     RunResults& run_;
-    RawLevelMeter meter_;
-    bool started_ = false;  // the meter holds the state of the last block's end
-    std::vector<std::int16_t> raw_;
-    std::vector<float> x_;
+    // The recording side, in order.
+    RawLevelMeter meter_;   // only its time weighting: the pieces are metered apart
+    bool started_ = false;  // the time weighting holds that of the last piece's end
+    bool blockLost_ = false;
+    std::uint64_t block_ = 0;  // sequence of the block of the last piece recorded
     std::vector<RawPeriodPowers> powers_;
     std::vector<RawLevelRecord> hour_;  // records of the hour in progress
     DataFileHeader hourHeader_;
-    platform::ThreadPool* reader_ = nullptr;
-    Piece pieces_[2];
-    std::mutex pieceMutex_;
-    std::condition_variable pieceReady_;
+    // Read buffers, reused by the pieces (allocated by the first pieces metered at once).
+    std::mutex buffersMutex_;
+    std::vector<std::unique_ptr<Buffers>> spare_;
 };
 
-// The raw export as a pipeline stage of its own: the dispatched blocks are metered in
-// dispatch order on the stage's thread, beside the band analysis on the workers, so the
-// driver goes on gating records meanwhile; a thread of its own reads the audio one piece
-// ahead. The weighting state runs on from block to block, so one thread, in order. At most
-// kMaxWaiting blocks wait for the stage (a block holds positions in the wave files, not its
-// audio); the driver waits for room beyond that.
+// The raw export beside the band analysis: the driver shows it every dispatched block, the
+// workers meter the blocks' pieces (as work items of their own, pieceCount and meterPiece),
+// and whichever worker finishes the next piece in order records it and every piece after it
+// that is ready, so the records are written in order while no thread waits for them.
 class RawLevelStage : public BlockObserver {
 public:
-    static constexpr std::size_t kMaxWaiting = 8;
+    explicit RawLevelStage(RawLevelExport& exporter) : exporter_(exporter) {}
+    ~RawLevelStage() override { finish(); }
 
-    explicit RawLevelStage(RawLevelExport& exporter) : exporter_(exporter) {
-        exporter_.readAheadOn(&reader_);
-    }
-    // Waits for the blocks handed to it.
-    ~RawLevelStage() override {
-        finish();
-        exporter_.readAheadOn(nullptr);
-    }
-
-    // Driver thread.
+    std::size_t pieceCount(const AudioBlock& block) const { return exporter_.pieceCount(block); }
+    // Driver thread, before any piece of the block is metered.
     void onDispatch(std::shared_ptr<const AudioBlock> block) override;
-    // Returns when every block handed to the stage has been metered.
+    // Any thread: meters the piece, then records what is ready in order.
+    void meterPiece(const AudioBlock& block, std::size_t piece);
+    // Returns when every piece handed to the stage has been recorded.
     void finish();
 
 private:
+    struct Waiting {
+        std::shared_ptr<const AudioBlock> block;
+        std::vector<std::optional<MeteredRawPiece>> pieces;
+        std::size_t next = 0;  // the next piece to record
+    };
+
     RawLevelExport& exporter_;
     std::mutex mutex_;
-    std::condition_variable done_;
-    std::size_t waiting_ = 0;         // handed over, not yet metered
-    platform::ThreadPool reader_{1};  // reads the audio one piece ahead of the meter
-    platform::ThreadPool thread_{1};  // destroyed first: its items end before the rest goes
+    std::condition_variable idle_;
+    std::deque<Waiting> waiting_;  // in dispatch order
+    bool recording_ = false;       // a thread is recording
 };
 
 }  // namespace orv

@@ -76,7 +76,8 @@ SessionProcessor::Outcome SessionProcessor::processSession(const SessionRecord& 
     BandAnalysisSettings blockSettings = plan.blocks;
     if (audioOptions_.piecePeriods != 0) blockSettings.piecePeriods = audioOptions_.piecePeriods;
     BlockWorker worker(blockSettings, pending, analysisState_, results_);
-    // The hourly raw levels, from every block in dispatch order, on a thread of their own.
+    // The hourly raw levels: every block metered in pieces on the workers too, recorded in
+    // dispatch order.
     HourlyRawFiles rawFiles(files.naming().directory(), results_);
     std::optional<RawLevelExport> rawExport;
     std::optional<RawLevelStage> rawStage;
@@ -95,17 +96,25 @@ SessionProcessor::Outcome SessionProcessor::processSession(const SessionRecord& 
         options.blockPerRecording = session.triggerOn != 0 && settings_.triggeredHandling != 0;
         options.dispatchLastInterval =
             plan.rawLevels || (leq != nullptr && plan.blocks.bandCount != 0);
+        // A block's work items: the pieces of its raw levels, then those of its band analysis.
+        BlockWorker* const bands = plan.analysesBlocks() ? &worker : nullptr;
+        RawLevelStage* const raw = rawStage ? &*rawStage : nullptr;
         AudioDispatcher::Analysis analyse;
-        if (plan.analysesBlocks()) {
-            analyse = [&worker](const AudioBlock& block, std::size_t piece) {
-                worker.analysePiece(block, piece);
+        if (bands != nullptr || raw != nullptr) {
+            analyse = [bands, raw](const AudioBlock& block, std::size_t piece) {
+                const std::size_t n = raw != nullptr ? raw->pieceCount(block) : 0;
+                if (piece < n) {
+                    raw->meterPiece(block, piece);
+                } else if (bands != nullptr) {
+                    bands->analysePiece(block, piece - n);
+                }
             };
-            options.dispatch.pieces = [&worker](const AudioBlock& block) {
-                return worker.pieceCount(block);
+            options.dispatch.pieces = [bands, raw](const AudioBlock& block) {
+                return (raw != nullptr ? raw->pieceCount(block) : 0) +
+                       (bands != nullptr ? bands->pieceCount(block) : 0);
             };
         }
-        audio.emplace(session, pool(), std::move(analyse), rawStage ? &*rawStage : nullptr, options,
-                      out_);
+        audio.emplace(session, pool(), std::move(analyse), raw, options, out_);
         // A wave file that cannot be used was named; the results of its audio are lost.
         if (audio->cursor().timeline().unusableFiles() != 0) results_.markLost();
     }

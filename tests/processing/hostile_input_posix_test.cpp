@@ -138,9 +138,9 @@ TEST_F(HostileInputPosix, MemoryLimitsNameWhatIsLostAndNeverEscape) {
     orv::RunEnvironment environment;
     environment.audio.workerThreads = 1;
 
-    // 12 MB more than the process holds: a worker thread with a stack of 2 MB starts, one of
-    // 1 GB does not; a minute's block takes about 17 MB to analyse (large allocations mapped
-    // afresh, as the run's would be in a process of its own).
+    // 6 MB more than the process holds: a worker thread with a stack of 2 MB starts, one of
+    // 1 GB does not; a minute's block takes more than that to analyse (large allocations
+    // mapped afresh, as the run's would be in a process of its own).
     const auto limited = [&](const char* name, std::size_t stack, int status, const char* text) {
         ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
         pthread_attr_t attributes;
@@ -153,7 +153,7 @@ TEST_F(HostileInputPosix, MemoryLimitsNameWhatIsLostAndNeverEscape) {
         std::size_t pages = 0;
         statm >> pages;
         rlimit limit = saved;
-        limit.rlim_cur = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + (12 << 20);
+        limit.rlim_cur = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + (6 << 20);
         ::setrlimit(RLIMIT_AS, &limit);
         const RunResult r = run(options, out() + name, environment);
         ::setrlimit(RLIMIT_AS, &saved);

@@ -9,6 +9,8 @@
 #include "level_library/fweight.h"
 #include "platform/directory.h"
 #include "platform/error_text.h"
+#include "platform/thread_pool.h"
+#include "processing/audio_dispatcher.h"
 #include "processing/raw_export.h"
 #include "support/result_csv.h"
 #include "support/session_builder.h"
@@ -162,11 +164,11 @@ TEST_F(RawExport, TriggeredRecordingsGiveTheirOwnRecordsOnly) {
 
 }  // namespace
 
-// The stage reads each piece ahead of the meter on a thread of its own: what it writes and
-// prints is what the export gives on its own, also where a file goes missing in mid-block
-// (the records before the failed piece are kept, the block's rest is lost, and the next block
-// starts afresh).
-TEST(RawExportStage, ReadAheadGivesWhatTheExportGivesAlone) {
+// The stage's pieces metered on two workers, the last queued first: what it writes and prints
+// is what the export gives on its own, also where a file goes missing in mid-block (the
+// records before the failed piece are kept, the block's rest is lost, and the next block,
+// though it goes on from the audio before, starts afresh).
+TEST(RawExportStage, PiecesOnWorkersGiveWhatTheExportGivesAlone) {
     constexpr std::size_t kPeriod = 4800;
     TempDir dir;
     writeWaveFile(dir / "a.wav", markedSamples(5, 60 * 48000));
@@ -206,6 +208,7 @@ TEST(RawExportStage, ReadAheadGivesWhatTheExportGivesAlone) {
     first.audio.append(source, 44 + 440 * kPeriod * 2, 50 * kPeriod);
     orv::AudioBlock second = block(1, 490, 590);
     second.audio.append(source, 44 + 490 * kPeriod * 2, 100 * kPeriod);
+    second.runs[0].continuesAudio = true;
 
     std::string printed[2], files[2];
     for (int staged = 0; staged < 2; ++staged) {
@@ -216,9 +219,22 @@ TEST(RawExportStage, ReadAheadGivesWhatTheExportGivesAlone) {
         orv::HourlyRawFiles hourly(out, run);
         orv::RawLevelExport exporter(1.0F, 1.0F, hourly, run);
         if (staged) {
+            platform::ThreadPool pool(2);
             orv::RawLevelStage stage(exporter);
-            stage.onDispatch(std::make_shared<const orv::AudioBlock>(first));
-            stage.onDispatch(std::make_shared<const orv::AudioBlock>(second));
+            orv::AudioDispatcher::Options options;
+            options.observer = &stage;
+            options.pieces = [&stage](const orv::AudioBlock& b) { return stage.pieceCount(b); };
+            options.reverseOrder = true;
+            orv::AudioDispatcher dispatcher(
+                pool,
+                [&stage](const orv::AudioBlock& b, std::size_t piece) {
+                    stage.meterPiece(b, piece);
+                },
+                options);
+            dispatcher.dispatch(std::make_unique<orv::AudioBlock>(first));
+            dispatcher.dispatch(std::make_unique<orv::AudioBlock>(second));
+            dispatcher.waitForAll();
+            stage.finish();
         } else {
             exporter.add(first);
             exporter.add(second);
