@@ -265,20 +265,31 @@ void RawLevelStage::onDispatch(std::shared_ptr<const AudioBlock> block) {
     const std::size_t n = exporter_.pieceCount(*block);
     if (n == 0) return;
     Waiting w;
+    w.firstItem = itemsBefore_ ? itemsBefore_(*block) : 0;
     w.block = std::move(block);
     w.pieces.resize(n);
     std::lock_guard<std::mutex> lock(mutex_);
     waiting_.push_back(std::move(w));
 }
 
-void RawLevelStage::meterPiece(const AudioBlock& block, std::size_t piece) {
+bool RawLevelStage::meterPiece(const AudioBlock& block, std::size_t item) {
+    const auto find = [this, &block] {
+        return std::find_if(waiting_.begin(), waiting_.end(),
+                            [&block](const Waiting& e) { return e.block.get() == &block; });
+    };
+    std::size_t piece = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto w = find();
+        if (w == waiting_.end() || item < w->firstItem || item - w->firstItem >= w->pieces.size())
+            return false;
+        piece = item - w->firstItem;
+    }
     MeteredRawPiece metered = exporter_.meterPiece(block, piece);
     std::unique_lock<std::mutex> lock(mutex_);
-    const auto w = std::find_if(waiting_.begin(), waiting_.end(),
-                                [&block](const Waiting& e) { return e.block.get() == &block; });
-    if (w == waiting_.end() || piece >= w->pieces.size()) return;
-    w->pieces[piece] = std::move(metered);
-    if (recording_) return;  // the thread recording takes it in its turn
+    // The block waits until this piece is recorded.
+    find()->pieces[piece] = std::move(metered);
+    if (recording_) return true;  // the thread recording takes it in its turn
     // Records every piece that is ready, in order; another thread that meters a piece
     // meanwhile leaves it here.
     recording_ = true;
@@ -297,6 +308,7 @@ void RawLevelStage::meterPiece(const AudioBlock& block, std::size_t piece) {
     // Notified under the lock: a waiter cannot return and destroy the stage while this
     // thread still uses it.
     idle_.notify_all();
+    return true;
 }
 
 void RawLevelStage::finish() {

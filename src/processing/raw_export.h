@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -105,25 +106,32 @@ private:
 // that is ready, so the records are written in order while no thread waits for them.
 class RawLevelStage : public BlockObserver {
 public:
-    explicit RawLevelStage(RawLevelExport& exporter) : exporter_(exporter) {}
+    // The work items of a block that come before its raw pieces (none by default).
+    using ItemsBefore = std::function<std::size_t(const AudioBlock&)>;
+
+    explicit RawLevelStage(RawLevelExport& exporter, ItemsBefore itemsBefore = {})
+        : exporter_(exporter), itemsBefore_(std::move(itemsBefore)) {}
     ~RawLevelStage() override { finish(); }
 
     std::size_t pieceCount(const AudioBlock& block) const { return exporter_.pieceCount(block); }
-    // Driver thread, before any piece of the block is metered.
+    // Driver thread, before any work item of the block runs.
     void onDispatch(std::shared_ptr<const AudioBlock> block) override;
-    // Any thread: meters the piece, then records what is ready in order.
-    void meterPiece(const AudioBlock& block, std::size_t piece);
+    // Any thread: when work item `item` of the block is one of its raw pieces, meters it,
+    // records what is ready in order and returns true.
+    bool meterPiece(const AudioBlock& block, std::size_t item);
     // Returns when every piece handed to the stage has been recorded.
     void finish();
 
 private:
     struct Waiting {
         std::shared_ptr<const AudioBlock> block;
+        std::size_t firstItem = 0;  // the work item of its first piece
         std::vector<std::optional<MeteredRawPiece>> pieces;
         std::size_t next = 0;  // the next piece to record
     };
 
     RawLevelExport& exporter_;
+    ItemsBefore itemsBefore_;
     std::mutex mutex_;
     std::condition_variable idle_;
     std::deque<Waiting> waiting_;  // in dispatch order

@@ -84,7 +84,13 @@ SessionProcessor::Outcome SessionProcessor::processSession(const SessionRecord& 
     if (plan.rawLevels) {
         rawExport.emplace(plan.blocks.calibrationGain, plan.blocks.rangeMultiplier, rawFiles,
                           results_);
-        rawStage.emplace(*rawExport);
+        // A block's work items: the pieces of its band analysis, then those of its raw levels
+        // (small ones last, to fill in beside the last large ones).
+        RawLevelStage::ItemsBefore bandPieces;
+        if (plan.analysesBlocks()) {
+            bandPieces = [&worker](const AudioBlock& block) { return worker.pieceCount(block); };
+        }
+        rawStage.emplace(*rawExport, std::move(bandPieces));
     }
     std::optional<SessionAudio> audio;
     if (plan.readsAudio()) {
@@ -96,22 +102,17 @@ SessionProcessor::Outcome SessionProcessor::processSession(const SessionRecord& 
         options.blockPerRecording = session.triggerOn != 0 && settings_.triggeredHandling != 0;
         options.dispatchLastInterval =
             plan.rawLevels || (leq != nullptr && plan.blocks.bandCount != 0);
-        // A block's work items: the pieces of its raw levels, then those of its band analysis.
         BlockWorker* const bands = plan.analysesBlocks() ? &worker : nullptr;
         RawLevelStage* const raw = rawStage ? &*rawStage : nullptr;
         AudioDispatcher::Analysis analyse;
         if (bands != nullptr || raw != nullptr) {
-            analyse = [bands, raw](const AudioBlock& block, std::size_t piece) {
-                const std::size_t n = raw != nullptr ? raw->pieceCount(block) : 0;
-                if (piece < n) {
-                    raw->meterPiece(block, piece);
-                } else if (bands != nullptr) {
-                    bands->analysePiece(block, piece - n);
-                }
+            analyse = [bands, raw](const AudioBlock& block, std::size_t item) {
+                if (raw != nullptr && raw->meterPiece(block, item)) return;
+                if (bands != nullptr) bands->analysePiece(block, item);
             };
             options.dispatch.pieces = [bands, raw](const AudioBlock& block) {
-                return (raw != nullptr ? raw->pieceCount(block) : 0) +
-                       (bands != nullptr ? bands->pieceCount(block) : 0);
+                return (bands != nullptr ? bands->pieceCount(block) : 0) +
+                       (raw != nullptr ? raw->pieceCount(block) : 0);
             };
         }
         audio.emplace(session, pool(), std::move(analyse), raw, options, out_);
