@@ -272,7 +272,7 @@ TEST_F(AudioRun, OutputIsTheSameForAnyWorkerCountAndFinishingOrder) {
     }
     const std::vector<std::string> options{"-oct", "3",  "Z",  "S",  "-bpf", "500", "2000",
                                            "A",    "F",  "-i", "1",  "-trg", "C",   "-leq",
-                                           "1",    "-p", "10", "50", "90"};
+                                           "1",    "-p", "10", "50", "90",   "-csv"};
     orv::RunEnvironment one;
     one.audio.workerThreads = 1;
     one.audio.workerLimit = 1;
@@ -292,7 +292,7 @@ TEST_F(AudioRun, OutputIsTheSameForAnyWorkerCountAndFinishingOrder) {
     ASSERT_EQ(run(options, out() + "N", many).status, 0);
     ASSERT_EQ(run(options, out() + "R", reverse).status, 0);
     auto names = listNames(out() + "1");
-    ASSERT_EQ(names.size(), 41U);  // the run record, general, 2 Leq, 36 bands, filtered
+    ASSERT_EQ(names.size(), 42U);  // the run record, general, 2 Leq, 36 bands, filtered, hour
     names.erase(names.begin());    // .orv_runs: the records differ by their time
     const auto rows = resultRows(out() + "1/Same_1kHz.csv");
     ASSERT_EQ(rows.size(), 12U);
