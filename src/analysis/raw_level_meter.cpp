@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <stdexcept>
+#include <type_traits>
 
 #include "level_library/dsp.h"
 #include "level_library/fweight.h"
@@ -122,13 +123,25 @@ template <>
 struct LaneTypes<4> {
     typedef double D __attribute__((vector_size(32)));
     typedef float F __attribute__((vector_size(16)));
+    typedef short S __attribute__((vector_size(8)));
     typedef float AC __attribute__((vector_size(32)));
 };
 template <>
 struct LaneTypes<8> {
     typedef double D __attribute__((vector_size(64)));
     typedef float F __attribute__((vector_size(32)));
+    typedef short S __attribute__((vector_size(16)));
     typedef float AC __attribute__((vector_size(64)));
+};
+
+// The samples the lanes read: floats as they are, or 16-bit samples each times the gain of its
+// period in single precision (as Slm::preCondition conditions them).
+struct FloatSamples {
+    const float* x;
+};
+struct GainedSamples {
+    const std::int16_t* raw;
+    const float* gains;  // per period
 };
 #define ORV_SHUFFLE __builtin_shufflevector
 
@@ -163,14 +176,27 @@ const PieceWeights& pieceWeights() {
 // single precision over a piece, in double precision over a period. The 12194 Hz sections of A
 // (elements 0 .. L - 1) and C (L .. 2L - 1) share one vector: single precision suffices for poles
 // this far from z = 1 (0.2).
-template <std::size_t L>
+template <std::size_t L, typename Samples>
 [[gnu::always_inline]] inline void lanes(const Weighting& w, const PieceWeights& pw,
-                                         typename LaneTypes<L>::D* r, const float* x,
+                                         typename LaneTypes<L>::D* r, const Samples& in,
                                          const std::size_t* from, std::size_t periods,
                                          bool warmFirst, double* sums) {
     using D = typename LaneTypes<L>::D;
     using F = typename LaneTypes<L>::F;
+    using S = typename LaneTypes<L>::S;
     using AC = typename LaneTypes<L>::AC;
+    constexpr bool kGained = std::is_same_v<Samples, GainedSamples>;
+    // Lane l's samples from `i` of the piece at `at`, as floats.
+    [[maybe_unused]] float gain[L];
+    const auto load = [&](std::size_t l, std::size_t at, std::size_t i, F& q) {
+        if constexpr (kGained) {
+            S s;
+            __builtin_memcpy(&s, in.raw + from[l] + at + i, sizeof s);
+            q = __builtin_convertvector(s, F) * gain[l];
+        } else {
+            __builtin_memcpy(&q, in.x + from[l] + at + i, sizeof q);
+        }
+    };
     AC hn1, hn2, hd1, hd2;
     for (std::size_t l = 0; l < L; ++l) {
         hn1[l] = static_cast<float>(w.highA.n1);
@@ -213,8 +239,10 @@ template <std::size_t L>
         }
         D energyA{}, energyC{};
         for (std::size_t at = p * kPeriodSamples; at < (p + 1) * kPeriodSamples; at += kPiece) {
-            const float* xs[L];
-            for (std::size_t l = 0; l < L; ++l) xs[l] = x + from[l] + at;
+            if constexpr (kGained) {
+                for (std::size_t l = 0; l < L; ++l)
+                    gain[l] = in.gains[from[l] / kPeriodSamples + p];
+            }
             // The state in two sets of registers that swap roles from step to step (a step
             // writes the new values over the older ones), so that no step copies any.
             D xa = r[X1], dxa = r[DX1], dua = r[DU1], ua = r[U1], ub = r[U2], va = r[V1],
@@ -248,7 +276,7 @@ template <std::size_t L>
                     F q[4];
                     D d[4];
                     for (std::size_t l = 0; l < 4; ++l) {
-                        __builtin_memcpy(&q[l], xs[l] + i, sizeof q[l]);
+                        load(l, at, i, q[l]);
                         d[l] = __builtin_convertvector(q[l], D);
                     }
                     const D t0 = ORV_SHUFFLE(d[0], d[1], 0, 4, 2, 6);
@@ -269,8 +297,7 @@ template <std::size_t L>
                     // Eight samples of each lane, transposed into eight steps of the eight
                     // lanes.
                     F q[8], t[8], u[8];
-                    for (std::size_t l = 0; l < 8; ++l)
-                        __builtin_memcpy(&q[l], xs[l] + i, sizeof q[l]);
+                    for (std::size_t l = 0; l < 8; ++l) load(l, at, i, q[l]);
                     for (std::size_t l = 0; l < 8; l += 2) {
                         t[l] = ORV_SHUFFLE(q[l], q[l + 1], 0, 8, 1, 9, 4, 12, 5, 13);
                         t[l + 1] = ORV_SHUFFLE(q[l], q[l + 1], 2, 10, 3, 11, 6, 14, 7, 15);
@@ -346,9 +373,10 @@ template <std::size_t L>
 using D4 = LaneTypes<4>::D;
 using D8 = LaneTypes<8>::D;
 
-void lanesGeneric(const Weighting& w, const PieceWeights& pw, D4* r, const float* x,
+template <typename Samples>
+void lanesGeneric(const Weighting& w, const PieceWeights& pw, D4* r, const Samples& in,
                   const std::size_t* from, std::size_t periods, bool warmFirst, double* sums) {
-    lanes<4>(w, pw, r, x, from, periods, warmFirst, sums);
+    lanes<4>(w, pw, r, in, from, periods, warmFirst, sums);
 }
 
 #if defined(__x86_64__)
@@ -359,24 +387,27 @@ void lanesGeneric(const Weighting& w, const PieceWeights& pw, D4* r, const float
 #else
 #define ORV_LANES_TARGET __attribute__((target("avx2,fma"), optimize("fp-contract=fast")))
 #endif
-ORV_LANES_TARGET void lanesAvx2(const Weighting& w, const PieceWeights& pw, D4* r, const float* x,
-                                const std::size_t* from, std::size_t periods, bool warmFirst,
-                                double* sums) {
-    lanes<4>(w, pw, r, x, from, periods, warmFirst, sums);
+template <typename Samples>
+ORV_LANES_TARGET void lanesAvx2(const Weighting& w, const PieceWeights& pw, D4* r,
+                                const Samples& in, const std::size_t* from, std::size_t periods,
+                                bool warmFirst, double* sums) {
+    lanes<4>(w, pw, r, in, from, periods, warmFirst, sums);
 }
 #undef ORV_LANES_TARGET
 // With AVX-512 eight lanes, one vector as wide as two of AVX2, and 32 registers: the whole
 // state stays in registers.
 #if defined(__clang__)
-#define ORV_LANES_TARGET __attribute__((target("avx512f,avx512vl,avx512dq,avx2,fma")))
+#define ORV_LANES_TARGET __attribute__((target("avx512f,avx512vl,avx512dq,avx512bw,avx2,fma")))
 #else
-#define ORV_LANES_TARGET \
-    __attribute__((target("avx512f,avx512vl,avx512dq,avx2,fma"), optimize("fp-contract=fast")))
+#define ORV_LANES_TARGET                                                  \
+    __attribute__((target("avx512f,avx512vl,avx512dq,avx512bw,avx2,fma"), \
+                   optimize("fp-contract=fast")))
 #endif
-ORV_LANES_TARGET void lanesAvx512(const Weighting& w, const PieceWeights& pw, D8* r, const float* x,
-                                  const std::size_t* from, std::size_t periods, bool warmFirst,
-                                  double* sums) {
-    lanes<8>(w, pw, r, x, from, periods, warmFirst, sums);
+template <typename Samples>
+ORV_LANES_TARGET void lanesAvx512(const Weighting& w, const PieceWeights& pw, D8* r,
+                                  const Samples& in, const std::size_t* from, std::size_t periods,
+                                  bool warmFirst, double* sums) {
+    lanes<8>(w, pw, r, in, from, periods, warmFirst, sums);
 }
 #undef ORV_LANES_TARGET
 #endif
@@ -390,25 +421,35 @@ bool eightLanes() {
 #endif
 }
 
-void runLanes(const Weighting& w, D4* r, const float* x, const std::size_t* from,
+template <typename Samples>
+void runLanes(const Weighting& w, D4* r, const Samples& in, const std::size_t* from,
               std::size_t periods, bool warmFirst, double* sums) {
     const PieceWeights& pw = pieceWeights();
 #if defined(__x86_64__)
     if (SlmLibrary::avx2Kernels() != nullptr) {
-        lanesAvx2(w, pw, r, x, from, periods, warmFirst, sums);
+        lanesAvx2(w, pw, r, in, from, periods, warmFirst, sums);
         return;
     }
 #endif
-    lanesGeneric(w, pw, r, x, from, periods, warmFirst, sums);
+    lanesGeneric(w, pw, r, in, from, periods, warmFirst, sums);
 }
 
-void runLanes(const Weighting& w, D8* r, const float* x, const std::size_t* from,
+template <typename Samples>
+void runLanes(const Weighting& w, D8* r, const Samples& in, const std::size_t* from,
               std::size_t periods, bool warmFirst, double* sums) {
 #if defined(__x86_64__)
-    lanesAvx512(w, pieceWeights(), r, x, from, periods, warmFirst, sums);
+    lanesAvx512(w, pieceWeights(), r, in, from, periods, warmFirst, sums);
 #else
-    (void)w, (void)r, (void)x, (void)from, (void)periods, (void)warmFirst, (void)sums;
+    (void)w, (void)r, (void)in, (void)from, (void)periods, (void)warmFirst, (void)sums;
 #endif
+}
+
+// The samples `periods` periods on (back when negative).
+FloatSamples advanced(const FloatSamples& in, std::ptrdiff_t periods) {
+    return {in.x + periods * static_cast<std::ptrdiff_t>(kPeriodSamples)};
+}
+GainedSamples advanced(const GainedSamples& in, std::ptrdiff_t periods) {
+    return {in.raw + periods * static_cast<std::ptrdiff_t>(kPeriodSamples), in.gains + periods};
 }
 
 }  // namespace
@@ -463,10 +504,24 @@ void RawLevelMeter::process(const float* x, std::size_t periods,
 
 void RawLevelMeter::meter(const float* x, std::size_t periods, bool fromRest,
                           std::vector<RawPeriodSums>& out) {
-    if (periods == 0) return;
-    const std::size_t done = eight_ ? meterLanes<8>(x, periods, fromRest, out)
-                                    : meterLanes<4>(x, periods, fromRest, out);
-    meter(x + done * kPeriodSamples, periods - done, false, out);
+    meterSamples(FloatSamples{x}, periods, fromRest, out);
+}
+
+void RawLevelMeter::meter(const std::int16_t* raw, const float* gains, std::size_t periods,
+                          bool fromRest, std::vector<RawPeriodSums>& out) {
+    meterSamples(GainedSamples{raw, gains}, periods, fromRest, out);
+}
+
+template <typename Samples>
+void RawLevelMeter::meterSamples(Samples in, std::size_t periods, bool fromRest,
+                                 std::vector<RawPeriodSums>& out) {
+    while (periods != 0) {
+        const std::size_t done = eight_ ? meterLanes<8>(in, periods, fromRest, out)
+                                        : meterLanes<4>(in, periods, fromRest, out);
+        in = advanced(in, static_cast<std::ptrdiff_t>(done));
+        periods -= done;
+        fromRest = false;
+    }
 }
 
 void RawLevelMeter::join(const RawPeriodSums* sums, std::size_t n,
@@ -491,8 +546,8 @@ void RawLevelMeter::join(const RawPeriodSums* sums, std::size_t n,
     }
 }
 
-template <std::size_t L>
-std::size_t RawLevelMeter::meterLanes(const float* x, std::size_t periods, bool fromRest,
+template <std::size_t L, typename Samples>
+std::size_t RawLevelMeter::meterLanes(const Samples& in, std::size_t periods, bool fromRest,
                                       std::vector<RawPeriodSums>& out) {
     using D = typename LaneTypes<L>::D;
     const Weighting& w = weighting();
@@ -503,7 +558,7 @@ std::size_t RawLevelMeter::meterLanes(const float* x, std::size_t periods, bool 
     // others run along on the same samples, unread), still several times as fast as a loop
     // over single values.
     const std::size_t warm0 = fromRest ? kWarmPeriods : 0;
-    const float* base = x - warm0 * kPeriodSamples;
+    const Samples base = advanced(in, -static_cast<std::ptrdiff_t>(warm0));
     const bool split = periods >= kLanesFromPerLane * L;
     const std::size_t lanesRead = split ? L : 1;
     const std::size_t each = split ? (periods + warm0 - kWarmPeriods) / L : 0;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "input/wave_file.h"
@@ -83,6 +84,10 @@ public:
     // (which must be there) instead of running on; by the first period metered they have
     // forgotten that start (below 1e-12 of the level).
     void meter(const float* x, std::size_t periods, bool fromRest, std::vector<RawPeriodSums>& out);
+    // meter on 16-bit samples, each times the gain of its period in single precision (as
+    // Slm::preCondition conditions them); `gains` per period, also for the warm-up.
+    void meter(const std::int16_t* raw, const float* gains, std::size_t periods, bool fromRest,
+               std::vector<RawPeriodSums>& out);
     // The time weighting run on over `n` periods of sums, from where it is; one entry per
     // period appended to `out`.
     void join(const RawPeriodSums* sums, std::size_t n, std::vector<RawPeriodPowers>& out);
@@ -93,9 +98,12 @@ public:
     static constexpr std::size_t kWarmPeriods = 3;
 
 private:
+    template <typename Samples>
+    void meterSamples(Samples in, std::size_t periods, bool fromRest,
+                      std::vector<RawPeriodSums>& out);
     // One call of the sections on L vector lanes; returns the periods metered.
-    template <std::size_t L>
-    std::size_t meterLanes(const float* x, std::size_t periods, bool fromRest,
+    template <std::size_t L, typename Samples>
+    std::size_t meterLanes(const Samples& in, std::size_t periods, bool fromRest,
                            std::vector<RawPeriodSums>& out);
 
     bool eight_ = false;                      // runs eight lanes

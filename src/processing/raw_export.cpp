@@ -83,7 +83,17 @@ RawLevelExport::Piece RawLevelExport::locate(const AudioBlock& block, std::size_
     return Piece{};
 }
 
-void RawLevelExport::Buffers::reserve(std::size_t samples) {
+void RawLevelExport::Buffers::reservePeriods(std::size_t n) {
+    if (periods >= n) return;
+    raw.reset();
+    gains.reset();
+    periods = 0;
+    raw.reset(new std::int16_t[n * kPeriodSamples]);
+    gains.reset(new float[n]);
+    periods = n;
+}
+
+void RawLevelExport::Buffers::reserveConditioned(std::size_t samples) {
     if (xSize >= samples) return;
     x.reset();
     xSize = 0;
@@ -112,21 +122,25 @@ void RawLevelExport::giveBuffers(std::unique_ptr<Buffers> buffers) {
     }
 }
 
-bool RawLevelExport::read(const AudioSpans& audio, std::uint64_t first, std::size_t count,
-                          const std::uint32_t* marks, Buffers& buffers, float* out,
+bool RawLevelExport::read(const AudioSpans& audio, std::uint64_t first, std::size_t periods,
+                          const std::uint32_t* marks, std::int16_t* raw, float* gains,
                           MeteredRawPiece& m) const {
-    if (buffers.rawSize < count) {
-        buffers.raw.reset();
-        buffers.rawSize = 0;
-        buffers.raw.reset(new std::int16_t[count]);
-        buffers.rawSize = count;
-    }
-    if (!audio.read(first, count, buffers.raw.get(), &m.failed, &m.error)) {
+    if (!audio.read(first, periods * kPeriodSamples, raw, &m.failed, &m.error)) {
         m.outcome = MeteredRawPiece::Outcome::ReadFailed;
         return false;
     }
-    SlmLibrary::Slm::preCondition(buffers.raw.get(), out, marks + first / kPeriodSamples, count,
-                                  range_, gain_);
+    for (std::size_t k = 0; k < periods; ++k) {
+        gains[k] = SlmLibrary::Slm::periodGain(marks[k], range_, gain_);
+    }
+    return true;
+}
+
+bool RawLevelExport::readConditioned(const AudioSpans& audio, std::uint64_t first,
+                                     std::size_t periods, const std::uint32_t* marks, Buffers& b,
+                                     float* out, MeteredRawPiece& m) const {
+    b.reservePeriods(periods);
+    if (!read(audio, first, periods, marks, b.raw.get(), b.gains.get(), m)) return false;
+    SlmLibrary::Slm::preCondition(b.raw.get(), out, marks, periods * kPeriodSamples, range_, gain_);
     return true;
 }
 
@@ -145,8 +159,7 @@ MeteredRawPiece RawLevelExport::meter(const AudioBlock& block, const Piece& piec
         } lease{*this, takeBuffers()};
         Buffers& b = *lease.b;
         const std::uint64_t at = piece.first * std::uint64_t{kPeriodSamples};
-        const std::size_t own = piece.count * kPeriodSamples;
-        const std::uint32_t* marks = block.marks.data();
+        const std::uint32_t* marks = block.marks.data() + piece.first;
         afresh = afresh || piece.leadSamples < kWarmSamples ||
                  (piece.first == piece.run->firstPeriod && !piece.run->continuesAudio);
         RawLevelMeter meter;
@@ -156,34 +169,44 @@ MeteredRawPiece RawLevelExport::meter(const AudioBlock& block, const Piece& piec
             // missing), so the piece reads as part of the continuous audio; what is left of the
             // first seconds is primed by their mirror image.
             const std::uint64_t before =
-                std::min<std::uint64_t>(piece.leadSamples, kRestartPeriods * kPeriodSamples);
-            const auto prime = static_cast<std::size_t>(
-                std::min<std::uint64_t>(own, before >= kPrimeSamples ? 0 : kPrimeSamples - before));
+                std::min<std::uint64_t>(piece.leadSamples / kPeriodSamples, kRestartPeriods);
+            const std::uint64_t primePeriods = kPrimeSamples / kPeriodSamples;
+            const auto prime = static_cast<std::size_t>(std::min<std::uint64_t>(
+                piece.count, before >= primePeriods ? 0 : primePeriods - before));
             const auto n = static_cast<std::size_t>(before) + prime;
-            b.reserve(std::max(n, own));
+            b.reserveConditioned(n * kPeriodSamples);
+            const std::uint64_t leadFirst = piece.leadEnd - before * kPeriodSamples;
             if (before > 0 &&
-                !read(*piece.lead, piece.leadEnd - before, static_cast<std::size_t>(before),
-                      piece.leadMarks, b, b.x.get(), m)) {
+                !readConditioned(*piece.lead, leadFirst, static_cast<std::size_t>(before),
+                                 piece.leadMarks + leadFirst / kPeriodSamples, b, b.x.get(), m)) {
                 return m;
             }
-            if (prime > 0 && !read(block.audio, at, prime, marks, b, b.x.get() + before, m)) {
+            if (prime > 0 && !readConditioned(block.audio, at, prime, marks, b,
+                                              b.x.get() + before * kPeriodSamples, m)) {
                 return m;
             }
-            meter.startAsIfRunning(b.x.get(), n);
+            meter.startAsIfRunning(b.x.get(), n * kPeriodSamples);
             std::vector<RawPeriodPowers> ignored;
-            meter.process(b.x.get(), static_cast<std::size_t>(before / kPeriodSamples), ignored);
+            meter.process(b.x.get(), static_cast<std::size_t>(before), ignored);
             m.afresh = true;
             m.time = meter.timeWeighting();
-            if (!read(block.audio, at, own, marks, b, b.x.get(), m)) return m;
-            meter.meter(b.x.get(), piece.count, false, m.sums);
-        } else {
-            b.reserve(kWarmSamples + own);
-            if (!read(*piece.lead, piece.leadEnd - kWarmSamples, kWarmSamples, piece.leadMarks, b,
-                      b.x.get(), m) ||
-                !read(block.audio, at, own, marks, b, b.x.get() + kWarmSamples, m)) {
+            b.reservePeriods(piece.count);
+            if (!read(block.audio, at, piece.count, marks, b.raw.get(), b.gains.get(), m)) {
                 return m;
             }
-            meter.meter(b.x.get() + kWarmSamples, piece.count, true, m.sums);
+            meter.meter(b.raw.get(), b.gains.get(), piece.count, false, m.sums);
+        } else {
+            constexpr std::size_t kWarm = RawLevelMeter::kWarmPeriods;
+            b.reservePeriods(kWarm + piece.count);
+            const std::uint64_t leadFirst = piece.leadEnd - kWarmSamples;
+            if (!read(*piece.lead, leadFirst, kWarm, piece.leadMarks + leadFirst / kPeriodSamples,
+                      b.raw.get(), b.gains.get(), m) ||
+                !read(block.audio, at, piece.count, marks, b.raw.get() + kWarmSamples,
+                      b.gains.get() + kWarm, m)) {
+                return m;
+            }
+            meter.meter(b.raw.get() + kWarmSamples, b.gains.get() + kWarm, piece.count, true,
+                        m.sums);
         }
     } catch (const std::bad_alloc&) {
         m = MeteredRawPiece{};

@@ -64,19 +64,26 @@ private:
     struct Piece;
     // Left uninitialised: the reads are the first to write them.
     struct Buffers {
-        std::unique_ptr<std::int16_t[]> raw;
-        std::unique_ptr<float[]> x;
-        std::size_t rawSize = 0;
+        std::unique_ptr<std::int16_t[]> raw;  // a piece's samples
+        std::unique_ptr<float[]> gains;       // of its periods
+        std::unique_ptr<float[]> x;           // conditioned samples to prime a meter
+        std::size_t periods = 0;              // room of raw and gains
         std::size_t xSize = 0;
-        void reserve(std::size_t samples);
+        void reservePeriods(std::size_t n);
+        void reserveConditioned(std::size_t samples);
     };
 
     Piece locate(const AudioBlock& block, std::size_t piece) const;
     MeteredRawPiece meter(const AudioBlock& block, const Piece& piece, bool afresh);
-    // Reads `count` samples of `audio` from `first` on and conditions them into `out`; false
-    // names the file and the error in `m`.
-    bool read(const AudioSpans& audio, std::uint64_t first, std::size_t count,
-              const std::uint32_t* marks, Buffers& buffers, float* out, MeteredRawPiece& m) const;
+    // Reads `periods` whole periods of `audio` from period `first` on into `raw` and their
+    // gains into `gains`; false names the file and the error in `m`.
+    bool read(const AudioSpans& audio, std::uint64_t first, std::size_t periods,
+              const std::uint32_t* marks, std::int16_t* raw, float* gains,
+              MeteredRawPiece& m) const;
+    // The same conditioned into floats (to prime a meter), through `b`.
+    bool readConditioned(const AudioSpans& audio, std::uint64_t first, std::size_t periods,
+                         const std::uint32_t* marks, Buffers& b, float* out,
+                         MeteredRawPiece& m) const;
     void lost(const AudioBlock& block, const MeteredRawPiece& m);
     void addRecord(const RawLevelRecord& record, const DataFileHeader& header);
 

@@ -2,6 +2,7 @@
 // sample-by-sample implementation, whatever the lengths of the calls it is given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -98,6 +99,40 @@ TEST(RawLevelMeter, LevelsOfTheSampleBySampleMeterWhateverTheCalls) {
                 EXPECT_NEAR(l.splC, r.splC, 0.005) << "period " << r.period;
                 EXPECT_NEAR(l.leqA, r.leqA, 0.005) << "period " << r.period;
                 EXPECT_NEAR(l.leqC, r.leqC, 0.005) << "period " << r.period;
+            }
+        }
+}
+
+// 16-bit samples with a gain per period (two gain ranges taking turns) meter to the same sums,
+// bit for bit, as the floats that conditioning makes of them, from rest and running on.
+TEST(RawLevelMeter, SixteenBitSamplesMeterAsTheirConditionedFloats) {
+    const std::vector<float> signal = testSignal();
+    const std::size_t periods = signal.size() / orv::kPeriodSamples;
+    std::vector<std::int16_t> raw(signal.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        raw[i] = static_cast<std::int16_t>(std::clamp(signal[i] * 8.0F, -32768.0F, 32767.0F));
+    }
+    std::vector<float> gains(periods), x(raw.size());
+    for (std::size_t k = 0; k < periods; ++k) {
+        gains[k] = k % 7 < 3 ? 0.0316F : 0.0316F * 31.6F;
+        for (std::size_t i = k * orv::kPeriodSamples; i < (k + 1) * orv::kPeriodSamples; ++i) {
+            x[i] = static_cast<float>(raw[i]) * gains[k];
+        }
+    }
+    for (const auto lanes : {orv::RawLevelMeter::Lanes::Widest, orv::RawLevelMeter::Lanes::Four})
+        for (const std::size_t from : {std::size_t{0}, std::size_t{3}, std::size_t{17}}) {
+            orv::RawLevelMeter a(lanes), b(lanes);
+            std::vector<orv::RawPeriodSums> fromFloats, fromRaw;
+            const std::size_t at = from * orv::kPeriodSamples;
+            a.meter(x.data() + at, periods - from, from != 0, fromFloats);
+            b.meter(raw.data() + at, gains.data() + from, periods - from, from != 0, fromRaw);
+            ASSERT_EQ(fromRaw.size(), periods - from);
+            for (std::size_t k = 0; k < fromRaw.size(); ++k) {
+                ASSERT_EQ(fromRaw[k].energyA, fromFloats[k].energyA) << k;
+                ASSERT_EQ(fromRaw[k].energyC, fromFloats[k].energyC) << k;
+                ASSERT_EQ(fromRaw[k].weightedA, fromFloats[k].weightedA) << k;
+                ASSERT_EQ(fromRaw[k].weightedC, fromFloats[k].weightedC) << k;
+                ASSERT_EQ(fromRaw[k].startsStretch, fromFloats[k].startsStretch) << k;
             }
         }
 }

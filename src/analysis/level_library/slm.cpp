@@ -288,10 +288,9 @@ void Slm::resetStatistics() {
 void Slm::preCondition(const std::int16_t* in, float* out, const std::uint32_t* marks,
                        std::size_t count, float rangeMultiplier, float calibrationGain) {
     constexpr std::size_t kPeriod = 4800;
-    const float range = rangeMultiplier > 0.0F ? rangeMultiplier : 1.0F;
     for (std::size_t start = 0; start < count; start += kPeriod) {
-        const bool marked = marks != nullptr && marks[start / kPeriod] != 0;
-        const float gain = marked ? calibrationGain * range : calibrationGain;
+        const float gain = periodGain(marks != nullptr ? marks[start / kPeriod] : 0U,
+                                      rangeMultiplier, calibrationGain);
         const std::size_t end = std::min(count, start + kPeriod);
         for (std::size_t i = start; i < end; ++i) out[i] = static_cast<float>(in[i]) * gain;
     }

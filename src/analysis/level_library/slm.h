@@ -142,6 +142,11 @@ public:
     // period k (4800 samples); a rangeMultiplier <= 0 counts as 1; marks may be null.
     static void preCondition(const std::int16_t* in, float* out, const std::uint32_t* marks,
                              std::size_t count, float rangeMultiplier, float calibrationGain);
+    // The factor of a period's samples in preCondition (single precision).
+    static float periodGain(std::uint32_t mark, float rangeMultiplier, float calibrationGain) {
+        const float range = rangeMultiplier > 0.0F ? rangeMultiplier : 1.0F;
+        return mark != 0 ? calibrationGain * range : calibrationGain;
+    }
 
     // Audio preceding the block, before the first addSamples since resetAll (throws
     // std::logic_error afterwards). Its first n mod 32 samples are skipped so that the block
