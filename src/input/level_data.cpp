@@ -198,6 +198,9 @@ DecodeReport decodeLevelRecords(const char* data, std::size_t length, LevelRecor
     queue.clear();
     DecodeReport report;
     if (data == nullptr) return report;
+    // A record's line has at least 18 characters: room for every record at once, so the
+    // array is not copied as it grows (pages never written are never touched).
+    queue.records.reserve(length / 18 + 1);
     const char* p = data;
     const char* const end = data + length;
     for (std::size_t line = 1; p < end; ++line) {

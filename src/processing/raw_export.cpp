@@ -12,6 +12,7 @@ namespace {
 // Pieces of 20 s: long enough for the meter's vector lanes (each of them warms up over 0.3 s),
 // short enough for small buffers.
 constexpr std::size_t kPiecePeriods = 200;
+constexpr std::size_t kHourPeriods = 36000;
 // A meter that starts afresh runs over at most 3 s of the audio before, and primes with the
 // mirror image of what is missing of 2 s.
 constexpr std::uint64_t kRestartPeriods = 30;
@@ -158,6 +159,9 @@ MeteredRawPiece RawLevelExport::meter(const AudioBlock& block, const Piece& piec
             ~Lease() { e.giveBuffers(std::move(b)); }
         } lease{*this, takeBuffers()};
         Buffers& b = *lease.b;
+        // One size for every piece, so that the buffers are allocated (and their pages
+        // touched) once.
+        b.reservePeriods(RawLevelMeter::kWarmPeriods + kPiecePeriods);
         const std::uint64_t at = piece.first * std::uint64_t{kPeriodSamples};
         const std::uint32_t* marks = block.marks.data() + piece.first;
         afresh = afresh || piece.leadSamples < kWarmSamples ||
@@ -174,7 +178,7 @@ MeteredRawPiece RawLevelExport::meter(const AudioBlock& block, const Piece& piec
             const auto prime = static_cast<std::size_t>(std::min<std::uint64_t>(
                 piece.count, before >= primePeriods ? 0 : primePeriods - before));
             const auto n = static_cast<std::size_t>(before) + prime;
-            b.reserveConditioned(n * kPeriodSamples);
+            b.reserveConditioned((kRestartPeriods + primePeriods) * kPeriodSamples);
             const std::uint64_t leadFirst = piece.leadEnd - before * kPeriodSamples;
             if (before > 0 &&
                 !readConditioned(*piece.lead, leadFirst, static_cast<std::size_t>(before),
@@ -274,7 +278,12 @@ void RawLevelExport::add(const AudioBlock& block) {
 void RawLevelExport::addRecord(const RawLevelRecord& record, const DataFileHeader& header) {
     // The first record of another hour completes the hour in progress.
     if (!hour_.empty() && !sameHour(record.time, hourHeader_)) finish();
-    if (hour_.empty()) hourHeader_ = header;
+    if (hour_.empty()) {
+        hourHeader_ = header;
+        // Room for a whole hour at once (kept from hour to hour): the array is not copied as
+        // it grows.
+        hour_.reserve(kHourPeriods);
+    }
     hour_.push_back(record);
 }
 

@@ -49,8 +49,13 @@ void SessionAudio::dispatchBlock() {
     // A block without audio is not dispatched; it stays the one being filled.
     if (block_->periodCount() == 0) return;
     block_->temperature = temperature_;
+    const std::size_t periods = block_->periodCount();
     dispatcher_.dispatch(std::move(block_));
+    // The next block is likely as long: its records go in without the copies (and the fresh
+    // pages) of growing their arrays step by step.
     block_ = std::make_unique<AudioBlock>();
+    block_->periods.reserve(periods);
+    block_->marks.reserve(periods);
 }
 
 void SessionAudio::finish() {
