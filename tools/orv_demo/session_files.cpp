@@ -8,6 +8,7 @@
 
 #include "platform/directory.h"
 #include "random.h"
+#include "results/hourly_raw_files.h"
 
 namespace orv_demo {
 namespace {
@@ -24,24 +25,6 @@ void writeWhole(const std::string& path, const std::string& text) {
     file.write(text.data(), static_cast<std::streamsize>(text.size()));
     file.close();
     if (!file) throw std::runtime_error("cannot write " + path);
-}
-
-// Appends the decimal digits of v.
-void appendUnsigned(std::string& out, unsigned v) {
-    char digits[10];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    while (n > 0) out += digits[--n];
-}
-
-// Appends v with one decimal as printf's "%.1f" does for the levels of a level file.
-void appendOneDecimal(std::string& out, float v) {
-    char text[32];
-    const int n = std::snprintf(text, sizeof text, "%.1f", static_cast<double>(v));
-    out.append(text, static_cast<std::size_t>(n));
 }
 
 }  // namespace
@@ -135,23 +118,19 @@ void HourlyLevelWriter::add(const LevelRow& row) {
         if (hour_ >= 0) writeHour();
         startHour(hour);
     }
-    // Record layout "%u:%u.%u,%.1f,%.1f,%.1f,%.1f,%u,%.1f\r\n", written piecewise because
-    // a day holds 864,000 records.
+    // Written line by line without printf: a day holds 864,000 records.
     const auto slot = static_cast<unsigned>(nextTenth_ % 36000);
-    appendUnsigned(text_, slot / 600);
-    text_ += ':';
-    appendUnsigned(text_, slot / 10 % 60);
-    text_ += '.';
-    appendUnsigned(text_, slot % 10);
-    for (const float level : {row.splA, row.splC, row.leqA, row.leqC}) {
-        text_ += ',';
-        appendOneDecimal(text_, level);
-    }
-    text_ += ',';
-    appendUnsigned(text_, row.condition);
-    text_ += ',';
-    appendOneDecimal(text_, row.battery);
-    text_ += "\r\n";
+    orv::RawLevelRecord r;
+    r.time.minute = static_cast<std::uint16_t>(slot / 600);
+    r.time.second = static_cast<std::uint16_t>(slot / 10 % 60);
+    r.time.milliseconds = static_cast<std::uint16_t>(slot % 10 * 100);
+    r.splA = row.splA;
+    r.splC = row.splC;
+    r.leqA = row.leqA;
+    r.leqC = row.leqC;
+    r.condition = row.condition;
+    r.battery = row.battery;
+    orv::HourlyRawFiles::appendRecordLine(text_, r);
     ++nextTenth_;
 }
 
