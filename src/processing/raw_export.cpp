@@ -194,14 +194,12 @@ MeteredRawPiece RawLevelExport::meter(const AudioBlock& block, const Piece& piec
             meter.process(b.x.get(), static_cast<std::size_t>(before), ignored);
             m.afresh = true;
             m.time = meter.timeWeighting();
-            b.reservePeriods(piece.count);
             if (!read(block.audio, at, piece.count, marks, b.raw.get(), b.gains.get(), m)) {
                 return m;
             }
             meter.meter(b.raw.get(), b.gains.get(), piece.count, false, m.sums);
         } else {
             constexpr std::size_t kWarm = RawLevelMeter::kWarmPeriods;
-            b.reservePeriods(kWarm + piece.count);
             const std::uint64_t leadFirst = piece.leadEnd - kWarmSamples;
             if (!read(*piece.lead, leadFirst, kWarm, piece.leadMarks + leadFirst / kPeriodSamples,
                       b.raw.get(), b.gains.get(), m) ||
