@@ -319,9 +319,12 @@ bool RawLevelStage::meterPiece(const AudioBlock& block, std::size_t item) {
     std::unique_lock<std::mutex> lock(mutex_);
     // The block waits until this piece is recorded.
     find()->pieces[piece] = std::move(metered);
-    if (recording_) return true;  // the thread recording takes it in its turn
-    // Records every piece that is ready, in order; another thread that meters a piece
-    // meanwhile leaves it here.
+    if (!recording_) recordReady(lock);  // else the thread recording takes it in its turn
+    return true;
+}
+
+void RawLevelStage::recordReady(std::unique_lock<std::mutex>& lock) {
+    // Another thread that meters a piece meanwhile leaves it here.
     recording_ = true;
     while (!waiting_.empty() && waiting_.front().pieces[waiting_.front().next]) {
         Waiting& front = waiting_.front();
@@ -338,23 +341,23 @@ bool RawLevelStage::meterPiece(const AudioBlock& block, std::size_t item) {
     // Notified under the lock: a waiter cannot return and destroy the stage while this
     // thread still uses it.
     idle_.notify_all();
-    return true;
 }
 
 void RawLevelStage::finish() {
     std::unique_lock<std::mutex> lock(mutex_);
-    idle_.wait(lock, [this] { return !recording_; });
     // Pieces never handed to a worker are metered here, so that nothing is left out.
-    while (!waiting_.empty()) {
-        Waiting& front = waiting_.front();
-        const std::size_t k = front.next;
-        std::optional<MeteredRawPiece> ready = std::move(front.pieces[k]);
-        const std::shared_ptr<const AudioBlock> b = front.block;
-        lock.unlock();
-        if (!ready) ready = exporter_.meterPiece(*b, k);
-        exporter_.addPiece(*b, k, std::move(*ready));
-        lock.lock();
-        if (++waiting_.front().next == waiting_.front().pieces.size()) waiting_.pop_front();
+    while (true) {
+        idle_.wait(lock, [this] { return !recording_; });
+        if (waiting_.empty()) break;
+        const std::size_t k = waiting_.front().next;
+        if (!waiting_.front().pieces[k]) {
+            const std::shared_ptr<const AudioBlock> b = waiting_.front().block;
+            lock.unlock();
+            MeteredRawPiece metered = exporter_.meterPiece(*b, k);
+            lock.lock();
+            waiting_.front().pieces[k] = std::move(metered);
+        }
+        recordReady(lock);
     }
 }
 

@@ -98,7 +98,6 @@ private:
     RawLevelMeter meter_;   // only its time weighting: the pieces are metered apart
     bool started_ = false;  // the time weighting holds that of the last piece's end
     bool blockLost_ = false;
-    std::uint64_t block_ = 0;  // sequence of the block of the last piece recorded
     std::vector<RawPeriodPowers> powers_;
     std::vector<RawLevelRecord> hour_;  // records of the hour in progress
     DataFileHeader hourHeader_;
@@ -136,6 +135,9 @@ private:
         std::vector<std::optional<MeteredRawPiece>> pieces;
         std::size_t next = 0;  // the next piece to record
     };
+
+    // Records every piece that is ready, in order (mutex_ held by `lock`, no one recording).
+    void recordReady(std::unique_lock<std::mutex>& lock);
 
     RawLevelExport& exporter_;
     ItemsBefore itemsBefore_;
